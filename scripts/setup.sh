@@ -17,7 +17,7 @@ packages=(
     libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins
     libgl1-mesa-dri libglx-mesa0 libegl1
     fonts-dejavu-core fonts-noto-cjk
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils xdotool
     python3
 )
 

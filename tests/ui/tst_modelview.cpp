@@ -1,0 +1,109 @@
+#include "ui/mainwindow.h"
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QTemporaryDir>
+#include <QVector3D>
+#include <QtTest>
+
+#include <memory>
+
+// The main window's 3D view, fed with attitude angles as the frame decoder does.
+class tst_ModelView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sceneLoadsAsConfigured();
+    void anglesTurnTheModel_data();
+    void anglesTurnTheModel();
+    void noRootObjectCallsNothing();
+
+private:
+    QObject *model() const
+    {
+        QQuickItem *root = view()->rootObject();
+        return root ? root->findChild<QObject *>(QStringLiteral("model")) : nullptr;
+    }
+    QQuickWidget *view() const { return window->findChild<QQuickWidget *>("quickWidget"); }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    std::unique_ptr<MainWindow> window;
+};
+
+void tst_ModelView::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    oldCwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void tst_ModelView::cleanupTestCase()
+{
+    window.reset();
+    QDir::setCurrent(oldCwd);
+}
+
+void tst_ModelView::sceneLoadsAsConfigured()
+{
+    QQuickWidget *v = view();
+    QVERIFY(v);
+    QCOMPARE(v->status(), QQuickWidget::Ready);
+    QVERIFY(v->rootObject());
+    QCOMPARE(v->source(), QUrl(QStringLiteral("qrc:/quickview/qt5/main.qml")));
+    QCOMPARE(v->resizeMode(), QQuickWidget::SizeRootObjectToView);
+    QVERIFY(v->testAttribute(Qt::WA_AlwaysStackOnTop));
+    QCOMPARE(v->rootContext()->contextProperty(QStringLiteral("MainWindow")).value<QObject *>(),
+             window.get());
+    QVERIFY(model());
+    const QVector3D initial = model()->property("eulerRotation").value<QVector3D>();
+    QVERIFY(qFuzzyCompare(initial + QVector3D(1, 1, 1), QVector3D(0, -90, 0) + QVector3D(1, 1, 1)));
+}
+
+void tst_ModelView::anglesTurnTheModel_data()
+{
+    QTest::addColumn<QVector3D>("angles");
+    QTest::addColumn<QVector3D>("euler");
+    QTest::newRow("level") << QVector3D(0, 0, 0) << QVector3D(0, -90, 0);
+    QTest::newRow("30 45 10") << QVector3D(30, 45, 10) << QVector3D(-30, -100, -45);
+    QTest::newRow("yaw 100 wraps") << QVector3D(0, 0, 100) << QVector3D(0, 170, 0);
+    QTest::newRow("yaw -90 is identity") << QVector3D(0, 0, -90) << QVector3D(0, 0, 0);
+}
+
+void tst_ModelView::anglesTurnTheModel()
+{
+    QFETCH(QVector3D, angles);
+    QFETCH(QVector3D, euler);
+    const double in[3] = {angles.x(), angles.y(), angles.z()};
+    window->updateModelView(in);
+    QObject *m = model();
+    QVERIFY(m);
+    const QVector3D got = m->property("eulerRotation").value<QVector3D>();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(qAbs(got[i] - euler[i]) < 0.01,
+                 qPrintable(QStringLiteral("component %1: %2").arg(i).arg(got[i])));
+}
+
+void tst_ModelView::noRootObjectCallsNothing()
+{
+    QPointer<QObject> before = model();
+    QVERIFY(before);
+    const QVector3D rotation = before->property("eulerRotation").value<QVector3D>();
+    view()->setSource(QUrl());
+    QVERIFY(!view()->rootObject());
+    const double in[3] = {10, 20, 30};
+    window->updateModelView(in);
+    // The old scene, if not yet deleted, must not have been reached.
+    if (before)
+        QCOMPARE(before->property("eulerRotation").value<QVector3D>(), rotation);
+}
+
+QTEST_MAIN(tst_ModelView)
+#include "tst_modelview.moc"
