@@ -31,9 +31,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Consolas is a Windows font: take a monospaced one here, with Simplified Chinese glyph
     // forms for the Chinese interface.
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Noto Sans Mono CJK SC")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Consolas"),
+        {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
 
     MainWindow window;
     window.show();

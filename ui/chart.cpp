@@ -7,6 +7,7 @@
 #include "ui_mainwindow.h"
 
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>

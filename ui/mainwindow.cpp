@@ -95,8 +95,8 @@ void MainWindow::setupLanguage()
         const QStringList dirs = {QStringLiteral(":/translations/"),
                                   QStringLiteral(":/translations/qt5/")};
         for (const QString &d : dirs) {
-            const QFileInfoList entries = QDir(d).entryInfoList(
-                {QStringLiteral("*_zh_CN.qm")}, QDir::Files, QDir::NoSort);
+            const QFileInfoList entries =
+                QDir(d).entryInfoList({QStringLiteral("*_zh_CN.qm")}, QDir::Files, QDir::NoSort);
             for (const QFileInfo &entry : entries) {
                 auto *translator = new QTranslator(this);
                 if (translator->load(entry.absoluteFilePath())) {
@@ -115,8 +115,8 @@ void MainWindow::setupLanguage()
     connect(ui->comboBoxLang, &QComboBox::currentIndexChanged, this, [this](int) {
         // onLanguageChanged: toggles the stored value whatever was chosen, then restarts.
         const QString current = settings->value(LanguageKey, QString()).toString();
-        settings->setValue(LanguageKey, isChinese(current) ? QStringLiteral("EN")
-                                                           : QStringLiteral("CN"));
+        settings->setValue(LanguageKey,
+                           isChinese(current) ? QStringLiteral("EN") : QStringLiteral("CN"));
         settings->sync();
         QApplication::closeAllWindows();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());

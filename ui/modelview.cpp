@@ -31,7 +31,8 @@ void MainWindow::updateModelView(const double angles[3])
 
     // The device's X, Y and Z turn the model about the scene's -X, -Z and -Y axes; a Z of 0
     // faces the model a quarter turn about -Y.
-    const QQuaternion q1 = QQuaternion::fromAxisAndAngle(QVector3D(0, -1, 0), float(90 + angles[2]));
+    const QQuaternion q1 =
+        QQuaternion::fromAxisAndAngle(QVector3D(0, -1, 0), float(90 + angles[2]));
     const QQuaternion q2 = QQuaternion::fromAxisAndAngle(QVector3D(-1, 0, 0), float(angles[0]));
     const QQuaternion q3 = QQuaternion::fromAxisAndAngle(QVector3D(0, 0, -1), float(angles[1]));
     const QQuaternion q = (q1 * q2) * q3;
@@ -42,6 +43,7 @@ void MainWindow::updateModelView(const double angles[3])
     q.getEulerAngles(&pitch, &yaw, &roll);
 
     QVariant returned;
-    QMetaObject::invokeMethod(root, "quickSetData", Qt::AutoConnection, Q_RETURN_ARG(QVariant, returned),
+    QMetaObject::invokeMethod(root, "quickSetData", Qt::AutoConnection,
+                              Q_RETURN_ARG(QVariant, returned),
                               Q_ARG(QVariant, QVariant::fromValue(QVector3D(pitch, yaw, roll))));
 }

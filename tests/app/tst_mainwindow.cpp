@@ -26,8 +26,8 @@ struct Texts
 
 // Form texts that a catalogue translates, and fixed ones that stay as they are.
 static const Texts TranslatedTexts[] = {
-    {"Open Param", "打开参数"}, {"ROLL", "滚转"}, {"YAW", "指向"},
-    {"Upgrade", "升级"},        {"Ahrs Gzero", "姿态角归零"},
+    {"Open Param", "打开参数"},   {"ROLL", "滚转"}, {"YAW", "指向"}, {"Upgrade", "升级"},
+    {"Ahrs Gzero", "姿态角归零"},
 };
 
 class tst_MainWindow : public QObject
@@ -176,8 +176,10 @@ void tst_MainWindow::languageChangeStoresTogglesAndRestarts_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("newLanguage");
-    QTest::newRow("English to Chinese") << "EN" << 0 << "CN" << "简体中文";
-    QTest::newRow("Chinese to English") << "CN" << 1 << "EN" << "English";
+    QTest::newRow("English to Chinese") << "EN" << 0 << "CN"
+                                        << "简体中文";
+    QTest::newRow("Chinese to English") << "CN" << 1 << "EN"
+                                        << "English";
 }
 
 void tst_MainWindow::languageChangeStoresTogglesAndRestarts()

@@ -117,6 +117,10 @@ void tst_Restart::choosingEnglishRestartsTheProgram()
     QProcess first;
     first.setWorkingDirectory(dir.path());
     first.setProgram(program);
+    // The restarted instance inherits these channels; a pipe that closes with the first
+    // instance would kill it on its first diagnostic line.
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.setStandardInputFile(QProcess::nullDevice());
     first.start();
     QVERIFY(first.waitForStarted(20000));
 
@@ -145,8 +149,11 @@ void tst_Restart::choosingEnglishRestartsTheProgram()
     QCOMPARE(argv.size(), 2); // the program path and the trailing terminator
     QVERIFY(argv.at(1).isEmpty());
 
-    const QString secondWindow =
-        xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(second)});
+    QString secondWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(secondWindow = xdotool({"search", "--onlyvisible", "--pid", QString::number(second)}))
+             .isEmpty(),
+        20000);
     QVERIFY2(!secondWindow.isEmpty(), "the restarted instance shows no window");
 }
 

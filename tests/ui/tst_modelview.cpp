@@ -1,6 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include <QDir>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTemporaryDir>
