@@ -10,7 +10,7 @@ build="${BUILD_DIR:-$root/build}"
 packages=(
     cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev
-    qt6-declarative-dev qt6-declarative-dev-tools qt6-declarative-private-dev
+    qt6-declarative-dev qt6-declarative-dev-tools
     qt6-quick3d-dev qt6-quick3d-dev-tools
     qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtqml-workerscript qml6-module-quick3d qml6-module-quick3d-helpers

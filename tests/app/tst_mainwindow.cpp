@@ -1,5 +1,6 @@
 #include "ui/combobox.h"
 #include "ui/mainwindow.h"
+#include "windowhelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +116,7 @@ void tst_MainWindow::languageAtStart()
 
     {
         MainWindow window;
+        dropScene(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -157,6 +159,7 @@ void tst_MainWindow::languageAtStart()
 void tst_MainWindow::windowShowsFormSizeThenShrinks()
 {
     MainWindow window;
+    dropScene(&window);
     window.show();
     QCOMPARE(window.size(), QSize(827, 549));
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), 5000);
@@ -193,6 +196,7 @@ void tst_MainWindow::languageChangeStoresTogglesAndRestarts()
     QFile::remove(report);
 
     auto window = std::make_unique<MainWindow>();
+    dropScene(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 

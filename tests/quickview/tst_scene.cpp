@@ -6,16 +6,12 @@
 #include <QQuickWindow>
 #include <QVector3D>
 #include <QtTest>
-#include <private/qqmlcomponent_p.h>
-#include <private/qqmlmetatype_p.h>
-#include <private/qv4executablecompilationunit_p.h>
 
 #include <memory>
 
 static const bool environmentSet = [] {
-    // As the program runs the scene: OpenGL for Qt Quick, QML compiled from source (Qt 6.4 skips
-    // compiled-in units when the disk cache is disabled). The shader caches stay off so that no
-    // run leaves files behind.
+    // As the program runs the scene: OpenGL for Qt Quick, no QML disk cache. The shader caches
+    // stay off so that no run leaves files behind.
     qputenv("QSG_RHI_BACKEND", "opengl");
     qputenv("QML_DISABLE_DISK_CACHE", "true");
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
@@ -92,7 +88,6 @@ private slots:
     void cleanupTestCase();
 
     void sceneLoadsWithInitialCameraAndModel();
-    void compiledUnitsRegisteredWithoutReference();
     void modelIsDrawnOverSkyBox();
     void quickSetDataTurnsModel_data();
     void quickSetDataTurnsModel();
@@ -150,19 +145,6 @@ void tst_Scene::sceneLoadsWithInitialCameraAndModel()
     COMPARE_VEC(vec(m_model, "eulerRotation"), QVector3D(0, -90, 0));
     COMPARE_VEC(vec(m_model, "position"), QVector3D(0, 0, 0));
     COMPARE_VEC(vec(m_model, "scale"), QVector3D(1, 1, 1));
-}
-
-// The registration runs from a static initialiser in trackercore that this executable never
-// names; the engine still finds both units, and its own format and version check passes.
-void tst_Scene::compiledUnitsRegisteredWithoutReference()
-{
-    for (const char *path : {"qrc:/quickview/qt5/main.qml", "qrc:/quickview/qt5/CameraModel.qml"}) {
-        auto status = QQmlMetaType::CachedUnitLookupError::NoUnitFound;
-        const QQmlPrivate::CachedQmlUnit *unit =
-            QQmlMetaType::findCachedCompilationUnit(QUrl(QString::fromLatin1(path)), &status);
-        QVERIFY2(unit, path);
-        QCOMPARE(status, QQmlMetaType::CachedUnitLookupError::NoError);
-    }
 }
 
 // Mean absolute difference per channel over a rectangle of two images.

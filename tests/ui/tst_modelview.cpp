@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QTemporaryDir>
@@ -27,7 +28,7 @@ private:
     QObject *model() const
     {
         QQuickItem *root = view()->rootObject();
-        return root ? root->findChild<QObject *>(QStringLiteral("model")) : nullptr;
+        return root ? qmlContext(root)->objectForName(QStringLiteral("model")) : nullptr;
     }
     QQuickWidget *view() const { return window->findChild<QQuickWidget *>("quickWidget"); }
 
