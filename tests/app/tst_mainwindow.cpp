@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "temporaryworkingdirectory.h"
+
 #include <memory>
 
 // Set in the environment of a restarted instance: it reports how it came up and exits.
@@ -39,7 +41,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void languageAtStart_data();
     void languageAtStart();
@@ -52,15 +53,12 @@ private:
     void writeLanguage(const QVariant &value);
     QString storedLanguage() const;
 
-    QTemporaryDir dir;
-    QString oldCwd;
+    TemporaryWorkingDirectory dir;
 };
 
 void tst_MainWindow::initTestCase()
 {
     QVERIFY(dir.isValid());
-    oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
 }
 
 void tst_MainWindow::init()
@@ -71,11 +69,6 @@ void tst_MainWindow::init()
 void tst_MainWindow::cleanup()
 {
     qunsetenv(ProbeVariable);
-}
-
-void tst_MainWindow::cleanupTestCase()
-{
-    QDir::setCurrent(oldCwd);
 }
 
 void tst_MainWindow::writeLanguage(const QVariant &value)

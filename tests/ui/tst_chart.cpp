@@ -11,6 +11,8 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include "temporaryworkingdirectory.h"
+
 #include <memory>
 
 // The chart of the main window, built by the window's own set-up.
@@ -38,16 +40,13 @@ private:
     QChart *chart() const { return window->findChild<ChartView *>("chartView")->chart(); }
     QLineSeries *series(int i) const { return static_cast<QLineSeries *>(chart()->series().at(i)); }
 
-    QTemporaryDir dir;
-    QString oldCwd;
+    TemporaryWorkingDirectory dir;
     std::unique_ptr<MainWindow> window;
 };
 
 void tst_Chart::initTestCase()
 {
     QVERIFY(dir.isValid());
-    oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
 }
 
 void tst_Chart::init()
@@ -58,8 +57,6 @@ void tst_Chart::init()
 void tst_Chart::cleanup()
 {
     window.reset();
-    QDir::setCurrent(oldCwd);
-    QDir::setCurrent(dir.path());
 }
 
 void tst_Chart::updateWritesRingAndWraps()

@@ -9,6 +9,8 @@
 #include <QVector3D>
 #include <QtTest>
 
+#include "temporaryworkingdirectory.h"
+
 #include <memory>
 
 // The main window's 3D view, fed with attitude angles as the frame decoder does.
@@ -32,16 +34,13 @@ private:
     }
     QQuickWidget *view() const { return window->findChild<QQuickWidget *>("quickWidget"); }
 
-    QTemporaryDir dir;
-    QString oldCwd;
+    TemporaryWorkingDirectory dir;
     std::unique_ptr<MainWindow> window;
 };
 
 void tst_ModelView::initTestCase()
 {
     QVERIFY(dir.isValid());
-    oldCwd = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -50,7 +49,6 @@ void tst_ModelView::initTestCase()
 void tst_ModelView::cleanupTestCase()
 {
     window.reset();
-    QDir::setCurrent(oldCwd);
 }
 
 void tst_ModelView::sceneLoadsAsConfigured()
