@@ -1,8 +1,8 @@
 #include "ui/mainwindow.h"
+#include "ui/platformfonts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFont>
 #include <QGuiApplication>
 #include <QStyleFactory>
 
@@ -29,11 +29,7 @@ int main(int argc, char *argv[])
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     QApplication app(argc, argv);
-    // Consolas is a Windows font: take a monospaced one here, with Simplified Chinese glyph
-    // forms for the Chinese interface.
-    QFont::insertSubstitutions(
-        QStringLiteral("Consolas"),
-        {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+    substituteWindowsFonts();
 
     MainWindow window;
     window.show();

@@ -1,5 +1,6 @@
 #include "ui/combobox.h"
 #include "ui/mainwindow.h"
+#include "ui/platformfonts.h"
 #include "windowhelpers.h"
 
 #include <QDir>
@@ -41,6 +42,7 @@ void tst_Restart::initTestCase()
         QSKIP("xdotool is not installed");
     QVERIFY(dir.isValid());
     program = QFileInfo(QStringLiteral(APP_BINARY)).canonicalFilePath();
+    substituteWindowsFonts(); // the window below must be laid out as the program's is
     QVERIFY(QFileInfo::exists(program));
 }
 
