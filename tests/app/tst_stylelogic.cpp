@@ -1,6 +1,5 @@
 // The style sheet's rules for the program's own widget classes, on the real classes: the
-// type selectors match them by their meta-object class names. Each check runs once its
-// class is part of the library and is skipped until then.
+// type selectors match them by their meta-object class names.
 
 #include <QApplication>
 #include <QFile>
@@ -8,18 +7,12 @@
 #include <QStyle>
 #include <QtTest>
 
-#if __has_include("ui/progressbar.h")
-#include "ui/progressbar.h"
-#define HAVE_PROGRESSBAR 1
-#endif
-#if __has_include("ui/chartview.h")
 #include "ui/chartview.h"
-#define HAVE_CHARTVIEW 1
-#endif
+#include "ui/progressbar.h"
 
 namespace {
 
-[[maybe_unused]] QImage grabbed(QWidget &w)
+QImage grabbed(QWidget &w)
 {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -67,7 +60,6 @@ void tst_StyleLogic::progressBarColour_data()
 
 void tst_StyleLogic::progressBarColour()
 {
-#ifdef HAVE_PROGRESSBAR
     QFETCH(QString, objectName);
     QFETCH(bool, enabled);
     QFETCH(QVariant, state);
@@ -92,9 +84,6 @@ void tst_StyleLogic::progressBarColour()
     // The bar is painted in that colour over the left half.
     const QImage image = grabbed(*bar);
     QCOMPARE(image.pixelColor(50, 10), colour);
-#else
-    QSKIP("ProgressBar is not part of the library yet");
-#endif
 }
 
 void tst_StyleLogic::chartViewBorder_data()
@@ -108,7 +97,6 @@ void tst_StyleLogic::chartViewBorder_data()
 
 void tst_StyleLogic::chartViewBorder()
 {
-#ifdef HAVE_CHARTVIEW
     QFETCH(QString, objectName);
     QFETCH(bool, border);
 
@@ -133,9 +121,6 @@ void tst_StyleLogic::chartViewBorder()
     // One pixel wide: the next pixel inwards is the view's content.
     if (border)
         QVERIFY(image.pixelColor(1, h / 2) != lightGray);
-#else
-    QSKIP("ChartView is not part of the library yet");
-#endif
 }
 
 QTEST_MAIN(tst_StyleLogic)
