@@ -75,18 +75,12 @@ void ChartView::wheelEvent(QWheelEvent *event)
     const QPointF value = chart()->mapToValue(event->position());
     const double k = event->angleDelta().y() < 0 ? 2.0 / 3.0 : 1.5;
 
-    if (QValueAxis *axis = firstValueAxis(chart(), Qt::Horizontal)) {
-        const double v = value.x();
-        const double min = axis->min();
-        const double max = axis->max();
-        axis->setRange(v - (v - min) * k, v + (max - v) * k);
-    }
-    if (QValueAxis *axis = firstValueAxis(chart(), Qt::Vertical)) {
-        const double v = value.y();
-        const double min = axis->min();
-        const double max = axis->max();
-        axis->setRange(v - (v - min) * k, v + (max - v) * k);
-    }
+    const auto zoom = [k](QValueAxis *axis, double v) {
+        if (axis)
+            axis->setRange(v - (v - axis->min()) * k, v + (axis->max() - v) * k);
+    };
+    zoom(firstValueAxis(chart(), Qt::Horizontal), value.x());
+    zoom(firstValueAxis(chart(), Qt::Vertical), value.y());
     QGraphicsView::wheelEvent(event);
 }
 
