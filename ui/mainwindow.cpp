@@ -39,12 +39,18 @@ MainWindow::MainWindow(QWidget *parent)
     settings = new QSettings(SettingsFile, QSettings::IniFormat, this);
     setWindowTitle(QCoreApplication::applicationName());
 
+    setParameterUiVisible(false, true);
+    setCommandButtonsEnabled(false, true);
     scheduleStartupResize();
     loadStyleSheet();
     setupLanguage();
+    initStatusWidgets();
     setupToolTips();
+    setupParameterWidgets();
     setupModelView();
     setupChart();
+    setupFirmwareUpgrade();
+    setupSerialPort();
 }
 
 MainWindow::~MainWindow()

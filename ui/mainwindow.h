@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 class QCheckBox;
+class QKeyEvent;
 class QSettings;
 class ComboBox;
 class DoubleSpinBox;
@@ -32,16 +35,63 @@ public:
     // One sample per chart series, in series order.
     void updateChart(const double *values);
 
+    // Status display (device/statusdisplay.cpp).
+    void showMessage(const QString &text, int error);
+    void setProgress(int percent, int done);
+    static void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
+    void showHardwareError(uchar flags);
+    void showCalibrationError(uchar percent);
+    void showVersion(uchar variant, uchar version);
+
+    // Connection and device commands (device/connection.cpp).
+    void openSerialPort();
+    void closeSerialPort();
+    void setCommandButtonsEnabled(bool enabled, bool alsoQuit);
+    void setParameterUiVisible(bool visible, bool hideCaliReset);
+    void uploadParameters();
+    void downloadParameters();
+
+    // Parameter model and files (device/parameters.cpp).
+    bool loadParameterFile(const QString &path);
+    bool saveParameterFile(const QString &path);
+    QString getFilePath(QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode,
+                        const QString &selectFile, const QString &suffix);
+
+    // Frame decoder (device/framedecoder.cpp): one accepted 64-byte device frame.
+    void parseFrame(const uchar *frame);
+
+    // Firmware upgrade controls (iap/firmwarecontrols.cpp).
+    void startFirmwareUpgrade();
+    void stopFirmwareUpgrade();
+
 protected slots:
     void chartMarkerClicked();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // Tests reach the request state and the private steps through this probe.
+    friend struct MainWindowProbe;
+
     void scheduleStartupResize();
     void loadStyleSheet();
     void setupLanguage();
+    void initStatusWidgets();
     void setupToolTips();
+    void setupParameterWidgets();
     void setupModelView();
     void setupChart();
+    void setupFirmwareUpgrade();
+    void setupSerialPort();
+
+    void refreshPortList();
+    bool confirmExecution();
+
+    // Receive framing and send cycle (device/sendcycle.cpp).
+    void onDataReceived(const QByteArray &dataArray);
+    void onRequestUpdateSendData();
+    void buildFrame(uchar *frame);
 
     Ui::MainWindow *ui;
     QSettings *settings;
