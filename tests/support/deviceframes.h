@@ -12,6 +12,9 @@ constexpr quint8 LiveData = 0x21;
 constexpr quint8 ParamDownload = 0x11;
 constexpr quint8 ParamUpload = 0x01;
 
+// Index of the per-row parameter arrays.
+enum Row { Roll, Ptch, Head, Mode, Sens };
+
 // CRC-16/XMODEM one bit at a time: polynomial 0x1021, initial 0, no reflection, no final XOR.
 quint16 crc16(const QByteArray &bytes);
 

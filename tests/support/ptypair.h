@@ -15,6 +15,8 @@ public:
 
     bool isValid() const { return masterFd >= 0; }
     QString slavePath() const { return path; }
+    // The master side's descriptor, -1 once closed; for a far end driven by an event loop.
+    int masterDescriptor() const { return masterFd; }
 
     // Writes all bytes to the master side; false when the master is closed or the write fails.
     bool write(const QByteArray &bytes);
