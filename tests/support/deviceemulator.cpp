@@ -163,18 +163,25 @@ void DeviceEmulator::answer(const QByteArray &frame)
         lastCommand = command;
     }
 
+    // A request, too, repeats until its answer is seen: it is answered once, so that no late
+    // second answer meets the next request.
+    if (type != lastType) {
+        lastType = type;
+        requestAnswered = false;
+    }
     if (type == wire::ParamUpload) {
         params = wire::paramFieldsOf(frame);
         emit parametersUploaded(params);
     }
     if (!answering)
         return;
-    if (type == wire::ParamDownload) {
-        sendFrame(pendingResult, wire::ParamDownload, wire::paramPayload(params));
+    const bool request = type == wire::ParamDownload || type == wire::ParamUpload;
+    if (request && !requestAnswered) {
+        const QByteArray payload =
+            type == wire::ParamDownload ? wire::paramPayload(params) : QByteArray();
+        sendFrame(pendingResult, type, payload);
         pendingResult = 0;
-    } else if (type == wire::ParamUpload) {
-        sendFrame(pendingResult, wire::ParamUpload, QByteArray());
-        pendingResult = 0;
+        requestAnswered = true;
     } else if (pendingResult != 0 && !isStreaming()) {
         sendLiveFrame(pendingResult);
         pendingResult = 0;

@@ -13,8 +13,9 @@ class QTimer;
 // Plays the device on the master side of a pseudo-terminal, driven by the event loop of the
 // thread it lives in. It frames the host frames it receives (and keeps them with their arrival
 // times), answers a download request with a parameter dump, an upload with an acknowledgement
-// and a command with a result code, and while streaming sends a live frame every 10 ms. Every
-// frame it sends is built by wire::, never by the program's code.
+// and a command with a result code (each once, though the host repeats them until answered),
+// and while streaming sends a live frame every 10 ms. Call stop() before the descriptor is
+// closed. Every frame it sends is built by wire::, never by the program's code.
 class DeviceEmulator : public QObject
 {
     Q_OBJECT
@@ -80,5 +81,7 @@ private:
     bool commandsSucceed = true;
     bool answering = true;
     quint8 lastCommand = 0;
+    quint8 lastType = 0xFF;
+    bool requestAnswered = false;
     quint8 pendingResult = 0;
 };

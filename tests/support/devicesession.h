@@ -5,6 +5,8 @@
 
 #include "ui/mainwindow.h"
 
+#include "mainwindowprobe.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -49,6 +51,20 @@ inline void clickStopDebug(MainWindow &window)
 inline QString message(MainWindow &window)
 {
     return window.findChild<QLabel *>(QStringLiteral("labelMsg"))->text();
+}
+
+// Start Debug, then waits until the device's parameter dump has arrived and live data is asked
+// for.
+inline bool connectAndDownload(MainWindow &window, const QString &path)
+{
+    clickStartDebug(window, path);
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            return message(window) == QLatin1String("Parameter Download Successful") &&
+                   MainWindowProbe::frameType(window) == 0x21;
+        },
+        10000);
+    return answered && debugButton(window)->text() == QLatin1String("Stop Debug");
 }
 
 inline bool messageIsAlert(MainWindow &window)

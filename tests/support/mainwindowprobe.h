@@ -10,4 +10,10 @@ struct MainWindowProbe
 {
     static quint8 commandCode(const MainWindow &window) { return window.commandCode; }
     static quint8 frameType(const MainWindow &window) { return window.frameType; }
+    static SerialPortThread *serial(const MainWindow &window) { return window.serial; }
+    // Hands bytes to the receive handler as the transport's notification does.
+    static void receive(MainWindow &window, const QByteArray &bytes)
+    {
+        window.onDataReceived(bytes);
+    }
 };
