@@ -139,6 +139,7 @@ private slots:
     void caliResetKey_data();
     void caliResetKey();
     void caliResetKeyTypedByUser();
+    void textsFollowTheChineseCatalogue();
 
 private:
     template<typename T = QPushButton> T *w(const char *name) const
@@ -815,6 +816,38 @@ void tst_Connection::caliResetKeyTypedByUser()
     QVERIFY(caliReset->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ControlModifier);
     QVERIFY(!caliReset->isVisible());
+}
+
+void tst_Connection::textsFollowTheChineseCatalogue()
+{
+    window.reset();
+    {
+        QSettings s(dir.filePath("Setting.ini"), QSettings::IniFormat);
+        s.setValue("LAN", "CN");
+    }
+    createWindow();
+    QCOMPARE(debugText(), QStringLiteral("开始调试"));
+
+    setPorts({QStringLiteral("/dev/no-such-tty")});
+    click("pushButtonDebug");
+    QCOMPARE(msg()->text(), QStringLiteral("串口打开失败"));
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    setPorts({pty.slavePath()});
+    click("pushButtonDebug");
+    QCOMPARE(debugText(), QStringLiteral("停止调试"));
+    QCOMPARE(msg()->text(), QStringLiteral("正在下载参数..."));
+
+    deviceAnswered();
+    BoxAnswerer answerer(Answer::Yes);
+    click("pushButtonGyroCalib");
+    QCOMPARE(answerer.text, QStringLiteral("确认执行操作？"));
+    QCOMPARE(msg()->text(), QStringLiteral("正在校准陀螺仪..."));
+
+    pty.closeMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(msg()->text(), QStringLiteral("串口传输错误"), 5000);
+    QCOMPARE(debugText(), QStringLiteral("开始调试"));
 }
 
 QTEST_MAIN(tst_Connection)
