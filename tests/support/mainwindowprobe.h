@@ -4,8 +4,10 @@
 
 #include <QtGlobal>
 
-// Reads the window's request state, which only the send cycle puts on the wire. Other tests
-// may add accessors here.
+class SerialPortThread;
+
+// Reads the window's request state, which only the send cycle puts on the wire, and reaches
+// its transport. Other tests may add accessors here.
 struct MainWindowProbe
 {
     static quint8 commandCode(const MainWindow &window) { return window.commandCode; }
