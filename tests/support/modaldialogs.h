@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+// Answers the modal dialogs that a click opens, the way a user does. The click returns only
+// once its dialog has closed, so the answers are queued before it and given, in order, from
+// a timer that runs in the dialog's own event loop. Each answer waits until the active modal
+// widget is the kind it expects.
+class ModalAnswers : public QObject
+{
+public:
+    struct Answer
+    {
+        std::function<bool(QWidget *)> expects;
+        std::function<void(QWidget *)> act;
+    };
+
+    ModalAnswers()
+    {
+        idle.start();
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, &ModalAnswers::poll);
+        timer.start();
+    }
+
+    ModalAnswers &then(const Answer &answer)
+    {
+        answers.append(answer);
+        return *this;
+    }
+
+    // Every queued answer has been given.
+    bool done() const { return answers.isEmpty(); }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            idle.start();
+            return;
+        }
+        // A dialog that no answer fits is closed, so that the test fails instead of hanging.
+        if (idle.hasExpired(GiveUpMs)) {
+            modal->close();
+            idle.start();
+            return;
+        }
+        if (answers.isEmpty() || !answers.first().expects(modal))
+            return;
+        idle.start();
+        const Answer answer = answers.takeFirst();
+        // Acting may open the next dialog, whose loop must not run inside this timer's slot:
+        // a timer does not fire again while its slot is still running.
+        QTimer::singleShot(0, modal, [answer, modal] { answer.act(modal); });
+    }
+
+    static constexpr qint64 GiveUpMs = 10000;
+    QTimer timer;
+    QElapsedTimer idle;
+    QList<Answer> answers;
+};
+
+// Types text into the file dialog's name field and presses Return. Calls inspect first, if
+// given, with the dialog as it opened.
+inline ModalAnswers::Answer typeFileName(const QString &text,
+                                         std::function<void(QFileDialog *)> inspect = {})
+{
+    return {[](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+            [text, inspect](QWidget *w) {
+                auto *dialog = static_cast<QFileDialog *>(w);
+                if (inspect)
+                    inspect(dialog);
+                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!edit)
+                    return;
+                edit->selectAll();
+                QTest::keyClicks(edit, text);
+                // A completion list would take the Return, and may pick another file.
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }};
+}
+
+enum class DialogCancel { CancelButton, EscapeKey, CloseWindow };
+
+// Leaves the file dialog without a choice. Calls inspect first, if given.
+inline ModalAnswers::Answer cancelFileDialog(DialogCancel how = DialogCancel::CancelButton,
+                                             std::function<void(QFileDialog *)> inspect = {})
+{
+    return {[](QWidget *w) { return qobject_cast<QFileDialog *>(w) != nullptr; },
+            [how, inspect](QWidget *w) {
+                auto *dialog = static_cast<QFileDialog *>(w);
+                if (inspect)
+                    inspect(dialog);
+                switch (how) {
+                case DialogCancel::CancelButton:
+                    if (auto *box = dialog->findChild<QDialogButtonBox *>())
+                        if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel))
+                            QTest::mouseClick(cancel, Qt::LeftButton);
+                    break;
+                case DialogCancel::EscapeKey:
+                    // A completion list that typing has opened takes the first Escape.
+                    if (QWidget *popup = QApplication::activePopupWidget())
+                        QTest::keyClick(popup, Qt::Key_Escape);
+                    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                                    Qt::Key_Escape);
+                    break;
+                case DialogCancel::CloseWindow:
+                    dialog->close();
+                    break;
+                }
+            }};
+}
+
+// Clicks one of the message box's standard buttons.
+inline ModalAnswers::Answer pressMessageBoxButton(QMessageBox::StandardButton which)
+{
+    return {[](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+            [which](QWidget *w) {
+                if (QAbstractButton *button = static_cast<QMessageBox *>(w)->button(which))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }};
+}
