@@ -86,12 +86,28 @@ inline ModalAnswers::Answer typeFileName(const QString &text,
                 auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
                 if (!edit)
                     return;
-                edit->selectAll();
-                QTest::keyClicks(edit, text);
-                // A completion list would take the Return, and may pick another file.
-                if (QWidget *popup = QApplication::activePopupWidget())
-                    QTest::keyClick(popup, Qt::Key_Escape);
-                QTest::keyClick(edit, Qt::Key_Return);
+                // The dialog lists its directory in the background; its completion list
+                // then opens and takes keys, and the name field may be reset meanwhile. So,
+                // as a user would, the list is dismissed, the name typed again where it was
+                // lost, and Return pressed until the dialog has gone; but not while a
+                // question of the dialog's own is open.
+                const auto pressReturn = [dialog, edit, text] {
+                    if (QApplication::activeModalWidget() != dialog || !dialog->isVisible())
+                        return;
+                    if (QWidget *popup = QApplication::activePopupWidget()) {
+                        QTest::keyClick(popup, Qt::Key_Escape);
+                    } else if (edit->text() != text) {
+                        edit->selectAll();
+                        QTest::keyClicks(edit, text);
+                    } else {
+                        QTest::keyClick(edit, Qt::Key_Return);
+                    }
+                };
+                auto *retry = new QTimer(dialog);
+                retry->setInterval(100);
+                QObject::connect(retry, &QTimer::timeout, dialog, pressReturn);
+                retry->start();
+                pressReturn();
             }};
 }
 
