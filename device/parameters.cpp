@@ -37,6 +37,26 @@ void appendRow(QVector<QPair<QString, Widget *>> &list, const char *prefix, Widg
     list.append(
         qMakePair(QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(list.size()), widget));
 }
+struct SpinBoxSetup
+{
+    double value;
+    int decimals;
+    double step;
+    double minimum;
+    double maximum;
+};
+
+void setUpSpinBox(DoubleSpinBox *box, const QString &toolTip, const SpinBoxSetup &setup)
+{
+    box->setToolTip(toolTip);
+    box->setValue(setup.value);
+    box->setDecimals(setup.decimals);
+    box->setPrefix(QString());
+    box->setSuffix(QString());
+    box->setSingleStep(setup.step);
+    box->setRange(setup.minimum, setup.maximum);
+    box->setWrapping(false);
+}
 } // namespace
 
 void MainWindow::setupParameterWidgets()
@@ -86,13 +106,7 @@ void MainWindow::setupParameterWidgets()
         appendRow(scalList, "par_scal", box);
     for (const auto &entry : std::as_const(scalList)) {
         connect(entry.second, &DoubleSpinBox::inputFinished, this, onParameterEdited);
-        entry.second->setToolTip(tr("Scale"));
-        entry.second->setValue(1.0);
-        entry.second->setDecimals(1);
-        entry.second->setPrefix(QString());
-        entry.second->setSingleStep(0.1);
-        entry.second->setRange(1.0, 10.0);
-        entry.second->setWrapping(false);
+        setUpSpinBox(entry.second, tr("Scale"), {1.0, 1, 0.1, 1.0, 10.0});
     }
 
     zeroList.clear();
@@ -102,40 +116,30 @@ void MainWindow::setupParameterWidgets()
         appendRow(zeroList, "par_zero", box);
     for (const auto &entry : std::as_const(zeroList)) {
         connect(entry.second, &DoubleSpinBox::inputFinished, this, onParameterEdited);
-        entry.second->setToolTip(tr("Zero"));
-        entry.second->setValue(0.0);
-        entry.second->setDecimals(0);
-        entry.second->setSuffix(QString());
-        entry.second->setSingleStep(5.0);
-        entry.second->setRange(-150.0, 150.0);
-        entry.second->setWrapping(false);
+        setUpSpinBox(entry.second, tr("Zero"), {0.0, 0, 5.0, -150.0, 150.0});
     }
 
-    connect(ui->pushButtonOpenParam, &QAbstractButton::clicked, this, [this] {
-        // onOpenParamClicked
-        const QString path = getFilePath(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                                         lastParamFile, ParamFileSuffix);
+    // onOpenParamClicked and onSaveParamClicked.
+    const auto onParameterFile = [this](QFileDialog::AcceptMode acceptMode,
+                                        QFileDialog::FileMode fileMode,
+                                        bool (MainWindow::*apply)(const QString &),
+                                        const char *doneText, const char *failedText) {
+        const QString path = getFilePath(acceptMode, fileMode, lastParamFile, ParamFileSuffix);
         if (path.isEmpty())
             return;
-        const bool loaded = loadParameterFile(path);
+        const bool done = (this->*apply)(path);
         lastParamFile = QFileInfo(path).fileName();
-        if (loaded)
-            showMessage(tr("Parameter Opened Successful"), 0);
-        else
-            showMessage(tr("Parameter Open Failed"), 1);
+        showMessage(tr(done ? doneText : failedText), done ? 0 : 1);
+    };
+    connect(ui->pushButtonOpenParam, &QAbstractButton::clicked, this, [onParameterFile] {
+        onParameterFile(QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                        &MainWindow::loadParameterFile, QT_TR_NOOP("Parameter Opened Successful"),
+                        QT_TR_NOOP("Parameter Open Failed"));
     });
-    connect(ui->pushButtonSaveParam, &QAbstractButton::clicked, this, [this] {
-        // onSaveParamClicked
-        const QString path = getFilePath(QFileDialog::AcceptSave, QFileDialog::AnyFile,
-                                         lastParamFile, ParamFileSuffix);
-        if (path.isEmpty())
-            return;
-        const bool saved = saveParameterFile(path);
-        lastParamFile = QFileInfo(path).fileName();
-        if (saved)
-            showMessage(tr("Parameter Saved Successful"), 0);
-        else
-            showMessage(tr("Parameter Save Failed"), 1);
+    connect(ui->pushButtonSaveParam, &QAbstractButton::clicked, this, [onParameterFile] {
+        onParameterFile(QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                        &MainWindow::saveParameterFile, QT_TR_NOOP("Parameter Saved Successful"),
+                        QT_TR_NOOP("Parameter Save Failed"));
     });
 }
 
