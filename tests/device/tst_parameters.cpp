@@ -192,6 +192,7 @@ private:
 void tst_Parameters::initTestCase()
 {
     QVERIFY(dir.isValid());
+    QVERIFY(keepUserSettingsIn(dir.filePath(QStringLiteral("config"))));
     // As the program's start-up sets it: Qt's own file dialog, which a test can drive.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Parameter files hold the scales as the spin boxes show them.

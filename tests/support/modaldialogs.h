@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
@@ -13,6 +14,14 @@
 #include <QtTest>
 
 #include <functional>
+
+// Qt's file dialog keeps its history and last directory in the user's "QtProject" settings.
+// A test points the user configuration into a directory of its own before its first dialog,
+// so that it neither reads the user's dialog state nor leaves its own behind.
+inline bool keepUserSettingsIn(const QString &dir)
+{
+    return qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir));
+}
 
 // Answers the modal dialogs that a click opens, the way a user does. The click returns only
 // once its dialog has closed, so the answers are queued before it and given, in order, from
