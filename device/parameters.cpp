@@ -37,6 +37,7 @@ void appendRow(QVector<QPair<QString, Widget *>> &list, const char *prefix, Widg
     list.append(
         qMakePair(QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(list.size()), widget));
 }
+
 struct SpinBoxSetup
 {
     double value;
