@@ -18,10 +18,28 @@ QVariant stateValue(bool alert)
     return alert ? QVariant(QString::fromLatin1("1")) : QVariant();
 }
 
-// One line per bit of the device's hardware-error byte, bit 0 first; each ends in a newline.
-const char *const HwErrorLines[8] = {
-    "CRYS[LED1]\n", "PARA[LED2]\n", "SIMU[LED3]\n", "SMAG[LED4]\n",
-    "BATV[LED5]\n", "XXXX[LED6]\n", "XXXX[LED7]\n", "XXXX[LED8]\n",
+// The bits of the device's hardware-error byte.
+enum class HwErrorFlag : quint8 {
+    Crys = 0x01,
+    Para = 0x02,
+    Simu = 0x04,
+    Smag = 0x08,
+    Batv = 0x10,
+    Led6 = 0x20,
+    Led7 = 0x40,
+    Led8 = 0x80,
+};
+
+// One tool-tip line per flag, bit 0 first; each ends in a newline.
+const struct
+{
+    HwErrorFlag flag;
+    const char *line;
+} HwErrorLines[] = {
+    {HwErrorFlag::Crys, "CRYS[LED1]\n"}, {HwErrorFlag::Para, "PARA[LED2]\n"},
+    {HwErrorFlag::Simu, "SIMU[LED3]\n"}, {HwErrorFlag::Smag, "SMAG[LED4]\n"},
+    {HwErrorFlag::Batv, "BATV[LED5]\n"}, {HwErrorFlag::Led6, "XXXX[LED6]\n"},
+    {HwErrorFlag::Led7, "XXXX[LED7]\n"}, {HwErrorFlag::Led8, "XXXX[LED8]\n"},
 };
 
 QString calibrationErrorText(uchar percent)
@@ -66,9 +84,9 @@ void MainWindow::showHardwareError(uchar flags)
     QVariant state;
     if (flags != 0) {
         state = stateValue(true);
-        for (int bit = 0; bit < 8; ++bit) {
-            if (flags & (1u << bit))
-                tip += QLatin1String(HwErrorLines[bit]);
+        for (const auto &entry : HwErrorLines) {
+            if (flags & quint8(entry.flag))
+                tip += QLatin1String(entry.line);
         }
         tip.chop(1);
     }

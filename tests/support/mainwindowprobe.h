@@ -5,16 +5,18 @@
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
-
 #include <QStringList>
 #include <QtGlobal>
 
-// Reads the window's request state, which only the send cycle puts on the wire. Other tests
-// may add accessors here.
+class SerialPortThread;
+
+// Reads the window's request state, which only the send cycle puts on the wire, and reaches
+// its transport. Other tests may add accessors here.
 struct MainWindowProbe
 {
     static quint8 commandCode(const MainWindow &window) { return window.commandCode; }
     static quint8 frameType(const MainWindow &window) { return window.frameType; }
+    static SerialPortThread *serial(const MainWindow &window) { return window.serial; }
 
     // Parameter model: the request state of a connected, idle device, the last file name and
     // every list entry as "key=objectName", in list order.
