@@ -9,7 +9,6 @@
 #include "mainwindowprobe.h"
 #include "modaldialogs.h"
 #include "temporaryworkingdirectory.h"
-#include "windowhelpers.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -202,7 +201,6 @@ void tst_Parameters::initTestCase()
 void tst_Parameters::init()
 {
     window = std::make_unique<MainWindow>();
-    dropScene(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // Focus, which typing into a spin box needs, goes only to the active window.
