@@ -63,6 +63,10 @@ private:
         }
         // A dialog that no answer fits is closed, so that the test fails instead of hanging.
         if (idle.hasExpired(GiveUpMs)) {
+            const auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            qWarning() << "Closing an unanswered dialog:" << modal
+                       << (edit ? edit->text() : QString()) << QApplication::activePopupWidget()
+                       << answers.size() << "answers left";
             modal->close();
             idle.start();
             return;
@@ -82,8 +86,18 @@ private:
     QList<Answer> answers;
 };
 
-// Types text into the file dialog's name field and presses Return. Calls inspect first, if
-// given, with the dialog as it opened.
+// The button that accepts the file dialog: Open or Save.
+inline QPushButton *acceptButton(QFileDialog *dialog)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    if (!box)
+        return nullptr;
+    return box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open);
+}
+
+// Types text into the file dialog's name field and clicks Open or Save. Calls inspect first,
+// if given, with the dialog as it opened.
 inline ModalAnswers::Answer typeFileName(const QString &text,
                                          std::function<void(QFileDialog *)> inspect = {})
 {
@@ -93,14 +107,15 @@ inline ModalAnswers::Answer typeFileName(const QString &text,
                 if (inspect)
                     inspect(dialog);
                 auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                if (!edit)
+                QPushButton *accept = acceptButton(dialog);
+                if (!edit || !accept)
                     return;
                 // The dialog lists its directory in the background; its completion list
-                // then opens and takes keys, and the name field may be reset meanwhile. So,
-                // as a user would, the list is dismissed, the name typed again where it was
-                // lost, and Return pressed until the dialog has gone; but not while a
-                // question of the dialog's own is open.
-                const auto pressReturn = [dialog, edit, text] {
+                // then opens and takes the input, and the name field may be reset meanwhile.
+                // So, as a user would, the list is dismissed, the name typed again where it
+                // was lost, and the button clicked once the dialog enables it, until the
+                // dialog has gone; but not while a question of the dialog's own is open.
+                const auto finish = [dialog, edit, accept, text] {
                     if (QApplication::activeModalWidget() != dialog || !dialog->isVisible())
                         return;
                     if (QWidget *popup = QApplication::activePopupWidget()) {
@@ -108,15 +123,15 @@ inline ModalAnswers::Answer typeFileName(const QString &text,
                     } else if (edit->text() != text) {
                         edit->selectAll();
                         QTest::keyClicks(edit, text);
-                    } else {
-                        QTest::keyClick(edit, Qt::Key_Return);
+                    } else if (accept->isEnabled()) {
+                        QTest::mouseClick(accept, Qt::LeftButton);
                     }
                 };
                 auto *retry = new QTimer(dialog);
                 retry->setInterval(100);
-                QObject::connect(retry, &QTimer::timeout, dialog, pressReturn);
+                QObject::connect(retry, &QTimer::timeout, dialog, finish);
                 retry->start();
-                pressReturn();
+                finish();
             }};
 }
 
