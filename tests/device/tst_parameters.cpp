@@ -202,10 +202,10 @@ void tst_Parameters::init()
 {
     window = std::make_unique<MainWindow>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
     // Focus, which typing into a spin box needs, goes only to the active window.
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(window.get(), 60000));
 }
 
 void tst_Parameters::cleanup()

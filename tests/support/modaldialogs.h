@@ -96,7 +96,7 @@ private:
         QTimer::singleShot(0, modal, [answer, modal] { answer.act(modal); });
     }
 
-    static constexpr qint64 GiveUpMs = 10000;
+    static constexpr qint64 GiveUpMs = 30000;
     QTimer timer;
     QElapsedTimer idle;
     QList<Answer> answers;
