@@ -202,10 +202,10 @@ void tst_Parameters::init()
 {
     window = std::make_unique<MainWindow>();
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    // Focus, which typing into a spin box needs, goes only to the active window.
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
+    // Focus, which typing into a spin box needs, goes only to the active window. Without a
+    // window manager a request can get lost while the window is still being mapped.
+    QTRY_VERIFY_WITH_TIMEOUT((window->activateWindow(), window->isActiveWindow()), 60000);
 }
 
 void tst_Parameters::cleanup()

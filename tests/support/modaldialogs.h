@@ -15,6 +15,16 @@
 
 #include <functional>
 
+// The button that accepts the file dialog: Open or Save.
+inline QPushButton *acceptButton(QFileDialog *dialog)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    if (!box)
+        return nullptr;
+    return box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                       : QDialogButtonBox::Open);
+}
+
 // Qt's file dialog keeps its history and last directory in the user's "QtProject" settings.
 // A test points the user configuration into a directory of its own before its first dialog,
 // so that it neither reads the user's dialog state nor leaves its own behind.
@@ -64,9 +74,15 @@ private:
         // A dialog that no answer fits is closed, so that the test fails instead of hanging.
         if (idle.hasExpired(GiveUpMs)) {
             const auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            qWarning() << "Closing an unanswered dialog:" << modal
-                       << (edit ? edit->text() : QString()) << QApplication::activePopupWidget()
-                       << answers.size() << "answers left";
+            qWarning() << "Closing an unanswered dialog:" << modal << answers.size()
+                       << "answers left";
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                QPushButton *accept = acceptButton(dialog);
+                qWarning() << "name" << (edit ? edit->text() : QString()) << "selected"
+                           << dialog->selectedFiles() << "accept enabled"
+                           << (accept && accept->isEnabled()) << "focus"
+                           << QApplication::focusWidget();
+            }
             modal->close();
             idle.start();
             return;
@@ -80,21 +96,11 @@ private:
         QTimer::singleShot(0, modal, [answer, modal] { answer.act(modal); });
     }
 
-    static constexpr qint64 GiveUpMs = 10000;
+    static constexpr qint64 GiveUpMs = 30000;
     QTimer timer;
     QElapsedTimer idle;
     QList<Answer> answers;
 };
-
-// The button that accepts the file dialog: Open or Save.
-inline QPushButton *acceptButton(QFileDialog *dialog)
-{
-    auto *box = dialog->findChild<QDialogButtonBox *>();
-    if (!box)
-        return nullptr;
-    return box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                       : QDialogButtonBox::Open);
-}
 
 // Types text into the file dialog's name field and clicks Open or Save. Calls inspect first,
 // if given, with the dialog as it opened.
@@ -110,15 +116,21 @@ inline ModalAnswers::Answer typeFileName(const QString &text,
                 QPushButton *accept = acceptButton(dialog);
                 if (!edit || !accept)
                     return;
-                // The dialog lists its directory in the background; its completion list
-                // then opens and takes the input, and the name field may be reset meanwhile.
-                // So, as a user would, the list is dismissed, the name typed again where it
-                // was lost, and the button clicked once the dialog enables it, until the
-                // dialog has gone; but not while a question of the dialog's own is open.
+                // Typed before the field has the focus, every path prefix ("/", "/tmp", ...)
+                // stays selected in the dialog's list and becomes the selection. The dialog
+                // lists its directory in the background; its completion list then opens and
+                // takes the input, and the name field may be reset meanwhile. So, as a user
+                // would, the name is typed once the dialog is active, the list dismissed, the
+                // name typed again where it was lost, and the button clicked once the dialog
+                // enables it, until the dialog has gone; but not while a question of the
+                // dialog's own is open.
                 const auto finish = [dialog, edit, accept, text] {
                     if (QApplication::activeModalWidget() != dialog || !dialog->isVisible())
                         return;
-                    if (QWidget *popup = QApplication::activePopupWidget()) {
+                    if (!edit->hasFocus()) {
+                        dialog->activateWindow();
+                        edit->setFocus();
+                    } else if (QWidget *popup = QApplication::activePopupWidget()) {
                         QTest::keyClick(popup, Qt::Key_Escape);
                     } else if (edit->text() != text) {
                         edit->selectAll();
