@@ -199,6 +199,10 @@ void tst_TextFit::buttonTextsFitTheirButtons()
 {
     QFETCH(QByteArray, language);
     QVERIFY(showWindow(language.constData()));
+    // Every button as a variant B device shows them, Cali Reset included.
+    window->setParameterUiVisible(true, false);
+    QTest::keyClick(window.get(), Qt::Key_F1, Qt::ControlModifier);
+    QTRY_VERIFY(window->findChild<QPushButton *>("pushButtonCaliReset")->isVisible());
 
     int checked = 0;
     QStringList failures;
