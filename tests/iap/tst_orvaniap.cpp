@@ -1,4 +1,5 @@
 #include "iap/orvaniap.h"
+#include "loaderfake.h"
 #include "ptypair.h"
 
 #include <QDeadlineTimer>
@@ -10,244 +11,9 @@
 
 // The test thread plays the device's loader on the master side of a pseudo-terminal.
 
+using namespace loaderfake;
+
 namespace {
-
-struct Loader
-{
-    int type;
-    quint8 hostSync[2];
-    quint8 replySync[2];
-    bool idByte;
-    int replyLength;
-};
-
-const Loader loader30{30, {0xDC, 0x58}, {0xCD, 0x85}, true, 12};
-const Loader loader31{31, {0xB8, 0xA6}, {0x8B, 0x6A}, true, 12};
-const Loader loader14{14, {0xE5, 0x73}, {0x5E, 0x37}, false, 11};
-const Loader loaderOther{7, {0xEB, 0x90}, {0xEB, 0x90}, false, 11};
-
-const Loader &loaderFor(int type)
-{
-    switch (type) {
-    case 30:
-        return loader30;
-    case 31:
-        return loader31;
-    case 14:
-        return loader14;
-    default:
-        return loaderOther;
-    }
-}
-
-enum Command : quint8 {
-    Connect = 1,
-    FirstBlock = 2,
-    ImageSize = 3,
-    DataBlock = 4,
-    EndOfData = 5,
-    Finish = 6,
-};
-
-// The keys this build ships with (README); a device's loader must expect the same.
-QByteArray defaultKey(int type)
-{
-    switch (type) {
-    case 30:
-        return QByteArray::fromHex("5AC3A5301E");
-    case 31:
-        return QByteArray::fromHex("5AC3A5311F");
-    case 14:
-        return QByteArray::fromHex("5AC3A50E0E");
-    default:
-        return QByteArray::fromHex("5AC3A5EB90");
-    }
-}
-
-// Bit by bit, independent of the table-driven code under test.
-quint16 xmodem(const QByteArray &bytes)
-{
-    quint16 crc = 0;
-    for (const char ch : bytes) {
-        crc ^= quint16(quint8(ch) << 8);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return crc;
-}
-
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray b;
-    for (const int v : list)
-        b.append(char(v));
-    return b;
-}
-
-// A firmware file: four header bytes, then an image that differs at every offset of a block.
-QByteArray firmware(int size)
-{
-    QByteArray file = QByteArray::fromHex("A1B2C3D4").left(size);
-    for (int i = file.size(); i < size; ++i)
-        file.append(char((i * 7 + i / 251) & 0xFF));
-    return file;
-}
-
-struct HostFrame
-{
-    QByteArray raw;
-    QByteArray payload;
-    int id = -1;
-    quint8 command() const { return payload.isEmpty() ? 0 : quint8(payload[0]); }
-};
-
-class FakeLoader
-{
-public:
-    FakeLoader(PtyPair &pty, const Loader &variant)
-        : pty(pty)
-        , v(variant)
-    {}
-
-    // Takes what has arrived, waiting up to waitMs for a first byte, and cuts it into frames
-    // by their length bytes.
-    void pump(int waitMs)
-    {
-        pending += pty.readSome(waitMs);
-        while (pending.size() >= 4) {
-            if (quint8(pending[0]) != v.hostSync[0] || quint8(pending[1]) != v.hostSync[1] ||
-                pending[2] != pending[3]) {
-                note(QStringLiteral("not a host frame: ") +
-                     QString::fromLatin1(pending.toHex(' ')));
-                pending.clear();
-                return;
-            }
-            const int length = quint8(pending[2]);
-            const int total = 4 + length + (v.idByte ? 1 : 0) + 2;
-            if (pending.size() < total)
-                return;
-            HostFrame f;
-            f.raw = pending.left(total);
-            pending.remove(0, total);
-            f.payload = f.raw.mid(4, length);
-            if (v.idByte)
-                f.id = quint8(f.raw[4 + length]);
-            const quint16 crc = xmodem(f.raw.mid(4, total - 6));
-            if (quint8(f.raw[total - 2]) != (crc >> 8) || quint8(f.raw[total - 1]) != (crc & 0xFF))
-                note(QStringLiteral("bad CRC: ") + QString::fromLatin1(f.raw.toHex(' ')));
-            seen.append(f);
-            queue.append(f);
-        }
-    }
-
-    // The next frame in the order sent.
-    bool next(HostFrame &f, int timeoutMs = 3000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (queue.isEmpty()) {
-            if (deadline.hasExpired())
-                return false;
-            pump(int(qBound(qint64(0), deadline.remainingTime(), qint64(20))));
-        }
-        f = queue.takeFirst();
-        return true;
-    }
-
-    // Acknowledges every frame until one of command arrives, which is returned unanswered. Of
-    // Connect frames resent while this side was slow, only the newest is answered.
-    bool ackUntil(quint8 command, HostFrame &out, int timeoutMs = 5000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        HostFrame f;
-        while (next(f, int(qMax<qint64>(0, deadline.remainingTime())))) {
-            if (f.command() == command) {
-                out = f;
-                return true;
-            }
-            pump(0);
-            if (f.command() == Connect && !queue.isEmpty())
-                continue;
-            if (!ack(f))
-                return false;
-        }
-        return false;
-    }
-
-    // Drops frames of command for windowMs; stops early at a frame of another command, which
-    // stays queued. Returns the number dropped.
-    int dropFor(quint8 command, int windowMs)
-    {
-        int dropped = 0;
-        QDeadlineTimer deadline(windowMs);
-        for (;;) {
-            while (!queue.isEmpty()) {
-                if (queue.first().command() != command)
-                    return dropped;
-                queue.removeFirst();
-                ++dropped;
-            }
-            if (deadline.hasExpired())
-                return dropped;
-            pump(int(qBound(qint64(0), deadline.remainingTime(), qint64(20))));
-        }
-    }
-
-    void discard()
-    {
-        pump(0);
-        queue.clear();
-        pending.clear();
-    }
-
-    bool idle() const { return queue.isEmpty() && pending.isEmpty(); }
-    bool queued() const { return !queue.isEmpty(); }
-
-    QByteArray reply(quint8 code, quint32 value = 0, quint8 id = 0x5C) const
-    {
-        QByteArray body;
-        body.append(char(code));
-        body.append(le32(value));
-        if (v.idByte)
-            body.append(char(id));
-        const quint16 crc = xmodem(body);
-        QByteArray r;
-        r.append(char(v.replySync[0]));
-        r.append(char(v.replySync[1]));
-        r.append(char(5));
-        r.append(char(5));
-        r.append(body);
-        r.append(char(crc >> 8));
-        r.append(char(crc & 0xFF));
-        return r;
-    }
-
-    bool send(const QByteArray &b) { return pty.write(b); }
-    bool answer(quint8 code) { return send(reply(code)); }
-    bool ack(const HostFrame &f) { return answer(f.command()); }
-
-    QString problem; // the first defect of the host's byte stream
-    QList<HostFrame> seen;
-
-private:
-    void note(const QString &what)
-    {
-        if (problem.isEmpty())
-            problem = what;
-    }
-
-    PtyPair &pty;
-    const Loader &v;
-    QByteArray pending;
-    QList<HostFrame> queue;
-};
 
 bool isFinal(int status)
 {
@@ -654,9 +420,12 @@ void tst_OrvanIap::variant30FirmwareNeeds51AcknowledgedConnects()
         if (longPause)
             QVERIFY2(unanswered >= 3, "no Connect resent during a silent pause");
     }
-    // Connects already under way when the last ack arrived go unanswered.
+    // Connects already under way when the last ack arrived go unanswered; a host that keeps
+    // sending Connect fails here instead of at the suite's time-out.
     HostFrame f;
+    const QDeadlineTimer deadline(3000);
     do {
+        QVERIFY2(!deadline.hasExpired(), "still sending Connect after 51 acknowledgements");
         QVERIFY(dev.next(f));
     } while (f.command() == Connect);
     QCOMPARE(f.command(), quint8(FirstBlock));
