@@ -2,35 +2,13 @@
 // variant (as the device type does), the rest is what came down the line; the parser is
 // handed exactly one reply's length, so reading past it is caught by AddressSanitizer.
 
+#include "fuzzcheck.h"
 #include "iap/orvaniap.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-// Bit by bit, independent of the table-driven code under test.
-quint16 crcBitwise(const quint8 *data, std::size_t length)
-{
-    quint16 crc = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= quint16(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return crc;
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

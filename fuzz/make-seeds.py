@@ -56,5 +56,38 @@ def iap_reply_seeds():
     write("iapreply", "short-30", loader_reply(30, 1, 0)[:7])
 
 
+# Framing scripts (see fuzz_framing.cpp): a step byte whose low two bits are 0 places a frame
+# (bit 4: a version byte follows; then result, type and payload seed), any other step copies
+# (step >> 2) + 1 bytes of noise.
+def noise(data):
+    assert 1 <= len(data) <= 64
+    return bytes([((len(data) - 1) << 2) | 1]) + bytes(data)
+
+
+def frame(result, kind, seed, version=None):
+    if version is None:
+        return bytes([0x00, result, kind, seed])
+    return bytes([0x10, version, result, kind, seed])
+
+
+def device_frame(result, kind, payload):
+    body = b"\x8E\xA7\x40\x01" + bytes([result, kind]) + bytes(payload).ljust(56, b"\0")
+    crc = crc16_xmodem(body)
+    return body + bytes([crc >> 8, crc & 0xFF])
+
+
+def framing_seeds():
+    write("framing", "one-live-frame", frame(0x00, 0x21, 1))
+    write("framing", "three-frames", frame(0x00, 0x21, 1) + frame(0x01, 0x11, 2) + frame(0x81, 0x01, 3))
+    write("framing", "false-starts", noise(b"\x8E\x8E\x41\xA7\x8E") + frame(0x00, 0x21, 4))
+    write("framing", "open-frame-then-frame", noise(b"\x8E\xA7\x40\x01\x00") + frame(0x02, 0x21, 5))
+    write("framing", "short-length-bytes", noise(b"\x8E\xA7\x00\x8E\xA7\x03\x01") + frame(0x00, 0x21, 6))
+    write("framing", "version-mismatch", frame(0x00, 0x21, 7, version=2) + frame(0x00, 0x21, 8))
+    write("framing", "frame-inside-noise",
+          noise(device_frame(0x03, 0x21, range(56))) + frame(0x00, 0x21, 9))
+    write("framing", "longest-length", noise(b"\x8E\xA7\xFF") + noise(bytes(64)) + frame(0x00, 0x21, 10))
+
+
 if __name__ == "__main__":
     iap_reply_seeds()
+    framing_seeds()
