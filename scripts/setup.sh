@@ -34,7 +34,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-quick3d qml6-module-quick3d-helpers
     libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-qpa-plugins
     libgl1-mesa-dri libglx-mesa0 libegl1
-    fonts-dejavu-core fonts-noto-cjk
+    fonts-dejavu-core fonts-noto-cjk fonts-inconsolata
     libbenchmark-dev
 )
 if [ "$mode" = test ]; then

@@ -68,7 +68,10 @@ void MainWindow::setupChart()
     chart->legend()->setBackgroundVisible(false);
     chart->legend()->setAlignment(Qt::AlignRight);
 
+    // Fixed label formats: the default ones follow the zoom with ever more decimals, which
+    // the narrow chart elides. The sample axis counts whole samples.
     auto *axisX = new QValueAxis;
+    axisX->setLabelFormat(QStringLiteral("%d"));
     axisX->setMinorTickCount(1);
     axisX->setRange(0, 256);
     axisX->setGridLineVisible(true);
@@ -76,6 +79,7 @@ void MainWindow::setupChart()
     chart->addAxis(axisX, Qt::AlignBottom);
 
     auto *axisY = new QValueAxis;
+    axisY->setLabelFormat(QStringLiteral("%.2f"));
     axisY->setTickCount(11);
     axisY->setMinorTickCount(4);
     axisY->setRange(-100, 100);

@@ -111,6 +111,16 @@ void ChartView::fitAxesToData()
     if (!found)
         return;
 
+    // A range of no width (a flat trace, a single point) cannot be mapped to pixels: the axis
+    // would stay stuck for every later zoom and pan. Open it to the value plus and minus one.
+    const auto widen = [](double &min, double &max) {
+        if (min == max) {
+            min -= 1;
+            max += 1;
+        }
+    };
+    widen(minX, maxX);
+    widen(minY, maxY);
     if (QValueAxis *axis = firstValueAxis(chart(), Qt::Horizontal))
         axis->setRange(minX, maxX);
     if (QValueAxis *axis = firstValueAxis(chart(), Qt::Vertical))

@@ -14,8 +14,10 @@ View3D {
         // 1.0 is the unscaled probe; the scene is meant to be lit at one and a half times that.
         probeExposure: 1.5
         probeHorizon: 0.0
+        // The sky box's picture, prefiltered ahead of time: from the .hdr itself Qt Quick 3D
+        // would prefilter it on the GUI thread before the first frame, for seconds.
         lightProbe: Texture {
-            source: "../images/skybox.hdr"
+            source: "../images/skybox.ktx"
         }
     }
 

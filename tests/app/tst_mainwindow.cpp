@@ -1,6 +1,5 @@
 #include "ui/combobox.h"
 #include "ui/mainwindow.h"
-#include "windowhelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,7 +108,6 @@ void tst_MainWindow::languageAtStart()
 
     {
         MainWindow window;
-        dropScene(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -152,7 +150,6 @@ void tst_MainWindow::languageAtStart()
 void tst_MainWindow::windowShowsFormSizeThenShrinks()
 {
     MainWindow window;
-    dropScene(&window);
     window.show();
     QCOMPARE(window.size(), QSize(827, 549));
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), 5000);
@@ -189,7 +186,6 @@ void tst_MainWindow::languageChangeStoresTogglesAndRestarts()
     QFile::remove(report);
 
     auto window = std::make_unique<MainWindow>();
-    dropScene(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 

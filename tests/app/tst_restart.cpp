@@ -1,7 +1,6 @@
 #include "ui/combobox.h"
 #include "ui/mainwindow.h"
 #include "ui/platformfonts.h"
-#include "windowhelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -107,7 +106,6 @@ void tst_Restart::choosingEnglishRestartsTheProgram()
         const QString old = QDir::currentPath();
         QDir::setCurrent(dir.path());
         MainWindow probe;
-        dropScene(&probe);
         probe.show();
         QTRY_COMPARE_WITH_TIMEOUT(probe.size(), probe.minimumSize(), 5000);
         auto *combo = probe.findChild<ComboBox *>("comboBoxLang");
@@ -130,9 +128,8 @@ void tst_Restart::choosingEnglishRestartsTheProgram()
 
     const QString pid = QString::number(first.processId());
     const QString window =
-        xdotool({"search", "--sync", "--onlyvisible", "--pid", pid}, 180000).section('\n', 0, 0);
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
     QVERIFY2(!window.isEmpty(), "the program's window did not appear");
-    // The program may still be busy drawing its first 3D frame; the click waits in the queue.
     // The list opens as a window of its own, and then takes the keyboard.
     xdotool({"windowraise", window});
     xdotool({"mousemove", "--window", window, QString::number(comboCentre.x()),
@@ -140,7 +137,7 @@ void tst_Restart::choosingEnglishRestartsTheProgram()
     QTRY_VERIFY_WITH_TIMEOUT(
         xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n', Qt::SkipEmptyParts).size() >
             1,
-        120000);
+        20000);
     xdotool({"key", "Down", "Return"});
 
     QVERIFY2(first.waitForFinished(20000), "the first instance did not close");

@@ -7,7 +7,6 @@
 #include "serial/serialportthread.h"
 #include "ui/combobox.h"
 #include "ui/mainwindow.h"
-#include "windowhelpers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -190,7 +189,6 @@ void tst_Connection::cleanup()
 void tst_Connection::createWindow()
 {
     window = std::make_unique<MainWindow>();
-    dropScene(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }

@@ -4,7 +4,6 @@
 
 #include "ui/mainwindow.h"
 #include "ui/progressbar.h"
-#include "windowhelpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -89,7 +88,6 @@ void tst_StatusDisplay::initTestCase()
 {
     QVERIFY(dir.isValid());
     window = std::make_unique<MainWindow>();
-    dropScene(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -102,7 +100,6 @@ void tst_StatusDisplay::cleanupTestCase()
 void tst_StatusDisplay::rowAfterConstructionIsEmptyAndNormal()
 {
     MainWindow fresh;
-    dropScene(&fresh);
     fresh.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fresh));
 

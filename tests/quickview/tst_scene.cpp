@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -5,6 +6,7 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QVector3D>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -76,8 +78,7 @@ static QByteArray describe(const QVector3D &v)
         QVERIFY2(fuzzyEqual(a_, e_), describe(a_) + " != " + describe(e_));                        \
     } while (false)
 
-// One scene for all cases: preparing the sky box's light probe dominates the first frame (many
-// seconds with a software renderer), so it is done once.
+// One scene for all cases; init() undoes what a case changed.
 class tst_Scene : public QObject
 {
     Q_OBJECT
@@ -89,6 +90,7 @@ private slots:
 
     void sceneLoadsWithInitialCameraAndModel();
     void modelIsDrawnOverSkyBox();
+    void lightProbeComesPrefiltered();
     void quickSetDataTurnsModel_data();
     void quickSetDataTurnsModel();
     void wheelStepsFieldOfViewWithinRange_data();
@@ -189,6 +191,34 @@ void tst_Scene::modelIsDrawnOverSkyBox()
              QByteArray::number(meanDifference(shown, hidden, corner)));
     QVERIFY2(meanDifference(shown, hidden, centre) > 25.0,
              QByteArray::number(meanDifference(shown, hidden, centre)));
+}
+
+// From a plain picture Qt Quick 3D would prefilter the probe on the GUI thread before the
+// first frame, for seconds with a software renderer; a baked cube map with its mip levels is
+// taken as it is.
+void tst_Scene::lightProbeComesPrefiltered()
+{
+    QObject *environment = m_scene->byId("environment");
+    QVERIFY(environment);
+    auto *probe = environment->property("lightProbe").value<QObject *>();
+    QVERIFY(probe);
+    const QUrl source = sceneUrl().resolved(probe->property("source").toUrl());
+    QCOMPARE(source.scheme(), QStringLiteral("qrc"));
+    QFile file(QLatin1Char(':') + source.path());
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(source.toString()));
+
+    // KTX 1.1: an identifier, then 32-bit fields in the byte order of the writer.
+    const QByteArray header = file.read(64);
+    QCOMPARE(header.size(), 64);
+    QCOMPARE(header.left(12), QByteArray("\xABKTX 11\xBB\r\n\x1A\n"));
+    const auto field = [&header](int index) {
+        return qFromLittleEndian<quint32>(header.constData() + 12 + 4 * index);
+    };
+    QCOMPARE(field(0), 0x04030201u);
+    QVERIFY(field(6) > 0);
+    QCOMPARE(field(7), field(6));                           // square faces
+    QCOMPARE(field(10), 6u);                                // of a cube
+    QVERIFY2(field(11) > 1, QByteArray::number(field(11))); // with the prefiltered levels
 }
 
 void tst_Scene::quickSetDataTurnsModel_data()

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-// The main window's 3D view, fed with attitude angles as the frame decoder does.
+// The main window's 3D view, fed with attitude angles as the frame decoder does. The scene's
+// objects exist once it is loaded, so the window is never shown: nothing here needs a frame.
 class tst_ModelView : public QObject
 {
     Q_OBJECT
@@ -42,8 +43,6 @@ void tst_ModelView::initTestCase()
 {
     QVERIFY(dir.isValid());
     window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 void tst_ModelView::cleanupTestCase()
@@ -93,16 +92,22 @@ void tst_ModelView::anglesTurnTheModel()
 
 void tst_ModelView::noRootObjectCallsNothing()
 {
-    QPointer<QObject> before = model();
-    QVERIFY(before);
-    const QVector3D rotation = before->property("eulerRotation").value<QVector3D>();
+    const QUrl scene = view()->source();
     view()->setSource(QUrl());
     QVERIFY(!view()->rootObject());
+
     const double in[3] = {10, 20, 30};
     window->updateModelView(in);
-    // The old scene, if not yet deleted, must not have been reached.
-    if (before)
-        QCOMPARE(before->property("eulerRotation").value<QVector3D>(), rotation);
+    // Nothing was loaded to take the angles, and nothing kept them for a scene to come.
+    QVERIFY(!view()->rootObject());
+    QCOMPARE(view()->status(), QQuickWidget::Null);
+    view()->setSource(scene);
+    QVERIFY(model());
+    const QVector3D rotation = model()->property("eulerRotation").value<QVector3D>();
+    QVERIFY2(
+        (rotation - QVector3D(0, -90, 0)).length() < 1e-3f,
+        qPrintable(
+            QStringLiteral("%1, %2, %3").arg(rotation.x()).arg(rotation.y()).arg(rotation.z())));
 }
 
 QTEST_MAIN(tst_ModelView)

@@ -27,11 +27,15 @@ bool near(double actual, double expected, double tolerance = 1e-6)
 }
 
 // A shown chart view with one value axis per orientation and two line series on them,
-// laid out as the sensor chart is: x 0..256, y -100..100.
+// laid out as the sensor chart is: x 0..256, y -100..100. The plot area is fixed unless the
+// chart is to lay itself out, as in the window.
+enum class PlotArea { Fixed, Laid };
+
 class ChartFixture
 {
 public:
-    ChartFixture()
+    explicit ChartFixture(PlotArea plotArea = PlotArea::Fixed)
+        : fixedPlotArea(plotArea == PlotArea::Fixed)
     {
         auto *chart = new QChart;
         chart->legend()->hide();
@@ -49,7 +53,8 @@ public:
         axisX->setRange(0, 256);
         axisY->setRange(-100, 100);
         // A fixed plot area keeps pixels and values in step while the axis labels change.
-        chart->setPlotArea(QRectF(60, 20, 540, 400));
+        if (fixedPlotArea)
+            chart->setPlotArea(QRectF(60, 20, 540, 400));
         view.setChart(chart);
         view.resize(640, 480);
         view.show();
@@ -59,7 +64,7 @@ public:
     {
         if (!QTest::qWaitForWindowExposed(&view))
             return false;
-        return view.chart()->plotArea() == QRectF(60, 20, 540, 400);
+        return !fixedPlotArea || view.chart()->plotArea() == QRectF(60, 20, 540, 400);
     }
 
     QPointF positionOf(qreal x, qreal y) const
@@ -69,6 +74,29 @@ public:
     QPoint pixelOf(qreal x, qreal y) const { return positionOf(x, y).toPoint(); }
     QPointF valueAt(QPointF position) const { return view.chart()->mapToValue(position); }
 
+    // The fit gesture: a left drag inside the plot area towards its upper left.
+    void dragUpLeft()
+    {
+        const QRectF area = view.chart()->plotArea();
+        const QPoint press =
+            (area.topLeft() + QPointF(0.75 * area.width(), 0.75 * area.height())).toPoint();
+        const QPoint release =
+            (area.topLeft() + QPointF(0.25 * area.width(), 0.25 * area.height())).toPoint();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
+        QTest::mouseMove(view.viewport(), release);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, release);
+    }
+
+    // A unit lying still, or no data yet: the fit must leave a range every later gesture can
+    // use, here -1..1.
+    bool fitFlatTrace()
+    {
+        first->replace(PointList{{0, 0}, {128, 0}, {255, 0}});
+        second->setVisible(false);
+        dragUpLeft();
+        return axisY->min() == -1.0 && axisY->max() == 1.0;
+    }
+
     void sendWheel(QPointF position, QPoint angleDelta)
     {
         QWheelEvent event(position, view.viewport()->mapToGlobal(position), QPoint(), angleDelta,
@@ -76,6 +104,7 @@ public:
         QApplication::sendEvent(view.viewport(), &event);
     }
 
+    const bool fixedPlotArea;
     ChartView view;
     QValueAxis *axisX = nullptr;
     QValueAxis *axisY = nullptr;
@@ -134,6 +163,9 @@ private slots:
     void rightClickNeverZoomsOut();
     void upLeftDragFitsVisibleSeries_data();
     void upLeftDragFitsVisibleSeries();
+    void flatFitThenRubberBandZoomsIn();
+    void flatFitThenPanningMovesVertically();
+    void flatFitThenResizeRedrawsAtNewSize();
     void otherLeftReleaseIsNoFit_data();
     void otherLeftReleaseIsNoFit();
 
@@ -182,6 +214,8 @@ void tst_Widgets::metaObjectClassNames()
 
 void tst_Widgets::wheelZoomsAboutPointerValue_data()
 {
+    QTest::addColumn<bool>("flatFitFirst");
+    QTest::addColumn<QPointF>("pointer");
     QTest::addColumn<QPoint>("angleDelta");
     QTest::addColumn<double>("xMin");
     QTest::addColumn<double>("xMax");
@@ -190,16 +224,22 @@ void tst_Widgets::wheelZoomsAboutPointerValue_data()
 
     // Pointer at value (64, 20) on 0..256 x -100..100.
     QTest::newRow("away from user widens by 1.5")
-        << QPoint(0, 120) << -32.0 << 352.0 << -160.0 << 140.0;
+        << false << QPointF(64, 20) << QPoint(0, 120) << -32.0 << 352.0 << -160.0 << 140.0;
     QTest::newRow("towards user narrows to 2/3")
-        << QPoint(0, -120) << 64.0 - 64.0 * 2 / 3 << 64.0 + 192.0 * 2 / 3 << 20.0 - 120.0 * 2 / 3
-        << 20.0 + 80.0 * 2 / 3;
+        << false << QPointF(64, 20) << QPoint(0, -120) << 64.0 - 64.0 * 2 / 3
+        << 64.0 + 192.0 * 2 / 3 << 20.0 - 120.0 * 2 / 3 << 20.0 + 80.0 * 2 / 3;
     QTest::newRow("purely horizontal zooms out")
-        << QPoint(120, 0) << -32.0 << 352.0 << -160.0 << 140.0;
+        << false << QPointF(64, 20) << QPoint(120, 0) << -32.0 << 352.0 << -160.0 << 140.0;
+    // Once stuck at 0..0, the vertical axis ignored the wheel.
+    QTest::newRow("after a flat fit: -1..1 widens about 0.5")
+        << true << QPointF(64, 0.5) << QPoint(0, 120) << -32.0 << 64 + 191 * 1.5 << 0.5 - 1.5 * 1.5
+        << 0.5 + 0.5 * 1.5;
 }
 
 void tst_Widgets::wheelZoomsAboutPointerValue()
 {
+    QFETCH(bool, flatFitFirst);
+    QFETCH(QPointF, pointer);
     QFETCH(QPoint, angleDelta);
     QFETCH(double, xMin);
     QFETCH(double, xMax);
@@ -208,7 +248,9 @@ void tst_Widgets::wheelZoomsAboutPointerValue()
 
     ChartFixture f;
     QVERIFY(f.ready());
-    const QPointF position = f.positionOf(64, 20);
+    if (flatFitFirst)
+        QVERIFY(f.fitFlatTrace());
+    const QPointF position = f.positionOf(pointer.x(), pointer.y());
     QVERIFY(f.view.chart()->plotArea().contains(position));
 
     f.sendWheel(position, angleDelta);
@@ -220,7 +262,7 @@ void tst_Widgets::wheelZoomsAboutPointerValue()
 
     // The value under the pointer stays where it was.
     const QPointF after = f.valueAt(position);
-    QVERIFY2(near(after.x(), 64) && near(after.y(), 20),
+    QVERIFY2(near(after.x(), pointer.x()) && near(after.y(), pointer.y()),
              qPrintable(QStringLiteral("%1, %2").arg(after.x()).arg(after.y())));
 }
 
@@ -325,8 +367,19 @@ void tst_Widgets::upLeftDragFitsVisibleSeries_data()
         << PointList() << true << b << true << 50.0 << 240.0 << -20.0 << 90.0;
     QTest::newRow("all hidden: ranges kept")
         << a << false << b << false << 0.0 << 256.0 << -100.0 << 100.0;
-    QTest::newRow("flat trace: equal vertical limits passed on")
-        << PointList{{0, 5}, {255, 5}} << true << b << false << 0.0 << 255.0 << 5.0 << 5.0;
+    // An extent of no width becomes the value plus and minus one.
+    QTest::newRow("flat trace: value +-1 vertically")
+        << PointList{{0, 5}, {255, 5}} << true << b << false << 0.0 << 255.0 << 4.0 << 6.0;
+    QTest::newRow("no data yet: all zero gives -1..1")
+        << PointList{{0, 0}, {128, 0}, {255, 0}} << true << b << false << 0.0 << 255.0 << -1.0
+        << 1.0;
+    QTest::newRow("vertical trace: value +-1 horizontally")
+        << PointList{{50, -3}, {50, 7}} << true << b << false << 49.0 << 51.0 << -3.0 << 7.0;
+    QTest::newRow("one point: value +-1 both ways")
+        << PointList{{100, -5}} << true << b << false << 99.0 << 101.0 << -6.0 << -4.0;
+    QTest::newRow("two flat series at different heights are no flat extent")
+        << PointList{{0, 5}, {255, 5}} << true << PointList{{0, -5}, {255, -5}} << true << 0.0
+        << 255.0 << -5.0 << 5.0;
 }
 
 void tst_Widgets::upLeftDragFitsVisibleSeries()
@@ -346,13 +399,7 @@ void tst_Widgets::upLeftDragFitsVisibleSeries()
     f.second->replace(secondPoints);
     f.second->setVisible(secondVisible);
     QVERIFY(f.ready());
-    QWidget *viewport = f.view.viewport();
-    const QPoint press = f.pixelOf(200, -50);
-    const QPoint release = f.pixelOf(60, 50);
-
-    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
-    QTest::mouseMove(viewport, release);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
+    f.dragUpLeft();
 
     // Exactly the data extent: the rubber band zoomed nothing on top of the fit.
     QCOMPARE(f.axisX->min(), xMin);
@@ -362,9 +409,84 @@ void tst_Widgets::upLeftDragFitsVisibleSeries()
     QCOMPARE(f.view.rubberBand(), QChartView::NoRubberBand);
 
     // The next left press brings the rubber band back.
-    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+    const QPoint press = f.view.chart()->plotArea().center().toPoint();
+    QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, press);
     QCOMPARE(f.view.rubberBand(), QChartView::RectangleRubberBand);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, press);
+    QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, press);
+}
+
+void tst_Widgets::flatFitThenRubberBandZoomsIn()
+{
+    ChartFixture f;
+    QVERIFY(f.ready());
+    QVERIFY(f.fitFlatTrace());
+    QWidget *viewport = f.view.viewport();
+    const QPoint press = f.pixelOf(50, 0.5);
+    const QPoint release = f.pixelOf(150, -0.5);
+    const double yPerPixel = 2.0 / f.view.chart()->plotArea().height();
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+    QTest::mouseMove(viewport, release);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
+    QVERIFY2(qAbs(f.axisY->min() + 0.5) <= 2 * yPerPixel &&
+                 qAbs(f.axisY->max() - 0.5) <= 2 * yPerPixel,
+             qPrintable(QStringLiteral("%1..%2").arg(f.axisY->min()).arg(f.axisY->max())));
+    QVERIFY2(qAbs(f.axisX->min() - 50) < 2 && qAbs(f.axisX->max() - 150) < 2,
+             qPrintable(QStringLiteral("%1..%2").arg(f.axisX->min()).arg(f.axisX->max())));
+}
+
+void tst_Widgets::flatFitThenPanningMovesVertically()
+{
+    ChartFixture f;
+    QVERIFY(f.ready());
+    QVERIFY(f.fitFlatTrace());
+    QWidget *viewport = f.view.viewport();
+    const QPoint start = f.pixelOf(128, 0);
+    const double yPerPixel = 2.0 / f.view.chart()->plotArea().height();
+
+    QTest::mousePress(viewport, Qt::RightButton, {}, start);
+    QTest::mouseMove(viewport, start + QPoint(0, 40));
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, start + QPoint(0, 40));
+    // Pointer moved down 40 pixels: the range moved up by as many pixels' worth.
+    QVERIFY2(near(f.axisY->min(), -1 + 40 * yPerPixel, 1e-3) &&
+                 near(f.axisY->max(), 1 + 40 * yPerPixel, 1e-3),
+             qPrintable(QStringLiteral("%1..%2").arg(f.axisY->min()).arg(f.axisY->max())));
+}
+
+// Whether a pixel of the curve's colour lies in a short column around a point.
+static bool curveDrawnAt(const QImage &image, QPoint at, const QColor &color)
+{
+    for (int dy = -4; dy <= 4; ++dy) {
+        const QColor c = image.pixelColor(at + QPoint(0, dy));
+        if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) +
+                qAbs(c.blue() - color.blue()) <
+            60)
+            return true;
+    }
+    return false;
+}
+
+void tst_Widgets::flatFitThenResizeRedrawsAtNewSize()
+{
+    ChartFixture f(PlotArea::Laid);
+    QVERIFY(f.ready());
+    const QColor red(255, 0, 0);
+    f.first->setPen(QPen(red, 3));
+    QVERIFY(f.fitFlatTrace());
+    QTRY_VERIFY(curveDrawnAt(f.view.grab().toImage(), f.pixelOf(128, 0), red));
+    const QRectF before = f.view.chart()->plotArea();
+
+    f.view.resize(900, 640);
+    QTRY_VERIFY(f.view.chart()->plotArea().width() > before.width() + 200);
+    QTRY_VERIFY(f.view.chart()->plotArea().height() > before.height() + 100);
+    const QRectF after = f.view.chart()->plotArea();
+    // The trace still runs through the middle of the grown plot area, out to its right end.
+    const QPoint middleRight(int(after.right()) - 10, int(after.center().y()));
+    QVERIFY2(after.right() - 10 > before.right(), "the plot area did not grow to the right");
+    const QImage image = f.view.grab().toImage();
+    QVERIFY(curveDrawnAt(image, middleRight, red));
+    QVERIFY(curveDrawnAt(image, QPoint(int(after.center().x()), middleRight.y()), red));
+    QVERIFY(qAbs(f.positionOf(255, 0).y() - after.center().y()) < 2);
 }
 
 void tst_Widgets::otherLeftReleaseIsNoFit_data()
