@@ -176,8 +176,16 @@
         <translation>参数下载成功</translation>
     </message>
     <message>
+        <source>Parameter Open Failed</source>
+        <translation>参数打开失败</translation>
+    </message>
+    <message>
         <source>Parameter Opened Successful</source>
         <translation>参数打开成功</translation>
+    </message>
+    <message>
+        <source>Parameter Save Failed</source>
+        <translation>参数保存失败</translation>
     </message>
     <message>
         <source>Parameter Saved Successful</source>

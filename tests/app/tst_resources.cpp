@@ -556,7 +556,9 @@ void tst_Resources::catalogueTranslatesEveryMessage_data()
         {"PPM Module", "PPM模块"},
         {"PWM Gimbal", "PWM云台"},
         {"Parameter Download Successful", "参数下载成功"},
+        {"Parameter Open Failed", "参数打开失败"},
         {"Parameter Opened Successful", "参数打开成功"},
+        {"Parameter Save Failed", "参数保存失败"},
         {"Parameter Saved Successful", "参数保存成功"},
         {"Parameter Upload Successful", "参数上传成功"},
         {"Quit Calib", "退出当前校准"},
@@ -586,7 +588,7 @@ void tst_Resources::catalogueTranslatesEveryMessage_data()
         {"YAW", "指向"},
         {"Zero", "中立点"},
     };
-    QCOMPARE(int(std::size(rows)), 72);
+    QCOMPARE(int(std::size(rows)), 74);
     for (const auto &row : rows)
         QTest::newRow(row[0]) << QString::fromUtf8(row[0]) << QString::fromUtf8(row[1]);
 }
