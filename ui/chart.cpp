@@ -125,7 +125,10 @@ void MainWindow::setupChart()
         emit marker->clicked();
     }
 
+    // setChart() hands the view's default chart back to us instead of deleting it.
+    QChart *const defaultChart = ui->chartView->chart();
     ui->chartView->setChart(chart);
+    delete defaultChart;
     ui->chartView->setRenderHint(QPainter::Antialiasing);
 }
 

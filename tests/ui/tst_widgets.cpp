@@ -55,7 +55,9 @@ public:
         // A fixed plot area keeps pixels and values in step while the axis labels change.
         if (fixedPlotArea)
             chart->setPlotArea(QRectF(60, 20, 540, 400));
+        QChart *const defaultChart = view.chart();
         view.setChart(chart);
+        delete defaultChart;
         view.resize(640, 480);
         view.show();
     }
