@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
 const QString ParamFileSuffix = QStringLiteral("qmvr");
 
@@ -21,13 +23,32 @@ struct FileStamp
     QDateTime modified;
 };
 
-// QSettings keeps every file it has read in a process-wide cache and reads it again only when
-// its size or time stamp has changed; the second time it reports no error. Files that could
-// not be read are remembered by the same stamp, so that opening one again fails again.
-QHash<QString, FileStamp> &unreadableFiles()
+// QSettings keeps every file it has parsed in a process-wide cache and parses it again only
+// when its size or time stamp has changed; the second time it reports no error. Files that
+// could not be parsed are remembered by the same stamp, so that opening one again fails again.
+// A file that could not be opened is not cached: QSettings tries it afresh every time.
+QHash<QString, FileStamp> &unparsableFiles()
 {
     static QHash<QString, FileStamp> files;
     return files;
+}
+
+// Files written by earlier builds in a locale with a decimal comma hold "2,5". Texts such as
+// "nan" or "inf" are no parameter value.
+double storedNumber(const QVariant &stored)
+{
+    QString text = stored.toString();
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok)
+        value = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+// With a point in every locale, so that the file reads the same everywhere.
+QString storedText(const DoubleSpinBox *box)
+{
+    return QString::number(box->value(), 'f', box->decimals());
 }
 
 // Appends the widget under the list's prefix and its position, so entry i is ParamRow i.
@@ -150,18 +171,19 @@ bool MainWindow::loadParameterFile(const QString &path)
     // them to the device.
     const QFileInfo info(path);
     const FileStamp stamp{info.size(), info.lastModified()};
-    QHash<QString, FileStamp> &unreadable = unreadableFiles();
-    const auto known = unreadable.constFind(info.absoluteFilePath());
-    if (known != unreadable.constEnd() && known->size == stamp.size &&
+    QHash<QString, FileStamp> &unparsable = unparsableFiles();
+    const auto known = unparsable.constFind(info.absoluteFilePath());
+    if (known != unparsable.constEnd() && known->size == stamp.size &&
         known->modified == stamp.modified)
         return false;
 
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
-        unreadable.insert(info.absoluteFilePath(), stamp);
+        if (file.status() == QSettings::FormatError)
+            unparsable.insert(info.absoluteFilePath(), stamp);
         return false;
     }
-    unreadable.remove(info.absoluteFilePath());
+    unparsable.remove(info.absoluteFilePath());
 
     // The defaults are texts, so they convert exactly like a stored value.
     for (const auto &entry : std::as_const(protList))
@@ -173,9 +195,9 @@ bool MainWindow::loadParameterFile(const QString &path)
     for (const auto &entry : std::as_const(chanList))
         entry.second->setCurrentIndex(file.value(entry.first, QStringLiteral("0")).toInt());
     for (const auto &entry : std::as_const(scalList))
-        entry.second->setValue(file.value(entry.first, QStringLiteral("1.0")).toDouble());
+        entry.second->setValue(storedNumber(file.value(entry.first, QStringLiteral("1.0"))));
     for (const auto &entry : std::as_const(zeroList))
-        entry.second->setValue(file.value(entry.first, QStringLiteral("0.0")).toDouble());
+        entry.second->setValue(storedNumber(file.value(entry.first, QStringLiteral("0.0"))));
     return true;
 }
 
@@ -189,9 +211,9 @@ bool MainWindow::saveParameterFile(const QString &path)
     for (const auto &entry : std::as_const(chanList))
         file.setValue(entry.first, entry.second->currentIndex());
     for (const auto &entry : std::as_const(scalList))
-        file.setValue(entry.first, entry.second->textFromValue(entry.second->value()));
+        file.setValue(entry.first, storedText(entry.second));
     for (const auto &entry : std::as_const(zeroList))
-        file.setValue(entry.first, entry.second->textFromValue(entry.second->value()));
+        file.setValue(entry.first, storedText(entry.second));
     // Written now rather than on destruction, so that a failed write can be reported.
     file.sync();
     return file.status() == QSettings::NoError;

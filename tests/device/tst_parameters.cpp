@@ -28,6 +28,9 @@ const char *const RowSuffixes[] = {"Roll", "Ptch", "Head", "Mode", "Sens"};
 constexpr int Rows = 5;
 constexpr quint8 ParamUploadType = 0x01;
 constexpr quint8 LiveDataType = 0x21;
+// The spin boxes show their values in the locale a window starts with.
+const QLocale PointLocale(QLocale::English, QLocale::UnitedStates);
+const QLocale CommaLocale(QLocale::German, QLocale::Germany);
 
 // The 21 parameters as the widgets hold them.
 struct Params
@@ -137,6 +140,7 @@ private slots:
     void saveWritesTheFileTable();
     void saveAddsTheSuffixToABareName();
     void saveOverAFileKeepsItsOtherKeys();
+    void saveThenOpenRestoresEveryWidget_data();
     void saveThenOpenRestoresEveryWidget();
     void openAppliesStoredValues_data();
     void openAppliesStoredValues();
@@ -174,6 +178,7 @@ private:
     QLabel *message() const { return widget<QLabel>(QStringLiteral("labelMsg")); }
     QPushButton *button(const char *name) const { return widget<QPushButton>(QLatin1String(name)); }
 
+    bool showWindow();
     Params shown() const;
     void set(const Params &p);
     // As with a variant-B device connected and idle: controls shown, buttons enabled.
@@ -194,23 +199,30 @@ void tst_Parameters::initTestCase()
     QVERIFY(keepUserSettingsIn(dir.filePath(QStringLiteral("config"))));
     // As the program's start-up sets it: Qt's own file dialog, which a test can drive.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    // Parameter files hold the scales as the spin boxes show them.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QLocale::setDefault(PointLocale);
 }
 
 void tst_Parameters::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get(), 60000));
-    // Focus, which typing into a spin box needs, goes only to the active window. Without a
-    // window manager a request can get lost while the window is still being mapped.
-    QTRY_VERIFY_WITH_TIMEOUT((window->activateWindow(), window->isActiveWindow()), 60000);
+    QVERIFY(showWindow());
 }
 
 void tst_Parameters::cleanup()
 {
     window.reset();
+    QLocale::setDefault(PointLocale);
+}
+
+bool tst_Parameters::showWindow()
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get(), 60000))
+        return false;
+    // Focus, which typing into a spin box needs, goes only to the active window. Without a
+    // window manager a request can get lost while the window is still being mapped.
+    return QTest::qWaitFor([this] { return window->activateWindow(), window->isActiveWindow(); },
+                           60000);
 }
 
 Params tst_Parameters::shown() const
@@ -501,12 +513,32 @@ void tst_Parameters::saveOverAFileKeepsItsOtherKeys()
     QCOMPARE(lines.size(), 2 + 21 + 2); // two sections, 21 keys, two keys of the file's own
 }
 
+void tst_Parameters::saveThenOpenRestoresEveryWidget_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shownScale");
+    QTest::newRow("decimal point") << PointLocale << QStringLiteral("3.5");
+    QTest::newRow("decimal comma") << CommaLocale << QStringLiteral("3,5");
+}
+
 void tst_Parameters::saveThenOpenRestoresEveryWidget()
 {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shownScale);
+    if (locale != PointLocale) {
+        window.reset();
+        QLocale::setDefault(locale);
+        QVERIFY(showWindow());
+    }
     const Params values = edited();
     set(values);
-    const QString path = dir.filePath(QStringLiteral("roundtrip.qmvr"));
+    QCOMPARE(scal(1)->text(), shownScale);
+    const QString path = dir.filePath(QStringLiteral("roundtrip-%1.qmvr").arg(locale.name()));
     QVERIFY(saveFile(path));
+    // What every reader understands, whatever the locale.
+    const QMap<QString, QString> lines = linesOf(readBytes(path));
+    QCOMPARE(lines.value("par_scal_1"), QStringLiteral("3.5"));
+    QCOMPARE(lines.value("par_zero_1"), QStringLiteral("-55"));
 
     set(Params());
     QCOMPARE(describe(shown()), describe(Params()));
@@ -556,6 +588,18 @@ void tst_Parameters::openAppliesStoredValues_data()
         << QByteArray("[General]\npar_prot=1\npar_chan_0=2.0\n") << describe(p);
     QTest::newRow("par_scal_0 not a number: the minimum")
         << QByteArray("[General]\npar_scal_0=abc\npar_revs_0=yes\n") << describe(defaults);
+    // Qt reads these texts as numbers; they are none a widget can hold.
+    QTest::newRow("nan: no number")
+        << QByteArray("[General]\npar_scal_0=nan\npar_zero_0=nan\n") << describe(defaults);
+    QTest::newRow("inf and -inf: no number")
+        << QByteArray("[General]\npar_scal_1=inf\npar_zero_1=-inf\npar_scal_2=+INF\n"
+                      "par_zero_2=Inf\n")
+        << describe(defaults);
+    p = defaults;
+    p.scal[3] = 7.5;
+    p.zero[3] = -35.0;
+    QTest::newRow("decimal commas, as written in a comma locale")
+        << QByteArray("[General]\npar_scal_3=\"7,5\"\npar_zero_3=\"-35,0\"\n") << describe(p);
     p = defaults;
     p.prot = 1;
     p.revs[0] = true;
