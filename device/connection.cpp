@@ -4,6 +4,7 @@
 #include "ui/mainwindow.h"
 
 #include "device/frame.h"
+#include "serial/serialline.h"
 #include "serial/serialportthread.h"
 #include "ui_mainwindow.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 const QString PortKey = QStringLiteral("COM");
-constexpr int32_t BaudRate = 115200;
 constexpr int32_t SendIntervalMs = 10;
 } // namespace
 
@@ -112,7 +112,7 @@ void MainWindow::openSerialPort()
 {
     if (!serial)
         return;
-    if (serial->open(ui->comboBoxCom->currentText(), BaudRate, SendIntervalMs)) {
+    if (serial->open(ui->comboBoxCom->currentText(), SerialLine::BaudRate, SendIntervalMs)) {
         downloadParameters();
         commandCode = 0;
         ui->pushButtonDebug->setText(stopDebugText);

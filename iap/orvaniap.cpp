@@ -1,5 +1,7 @@
 #include "orvaniap.h"
 
+#include "serial/serialline.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,22 +39,6 @@ constexpr uint BlockSize = 128;
 constexpr qint64 MinFileSize = 132;
 constexpr uint ImageAlignment = 16;
 constexpr int Acknowledged = -1;
-
-// Errors after which the port is of no further use. Everything else, the time-outs of the
-// blocking waits and the missing modem lines of a pseudo-terminal included, is harmless.
-bool isFatal(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::PermissionError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-    case QSerialPort::UnknownError:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // What a step makes of a reply that is neither its acknowledgement nor a reason to resend.
 IapStatus failureStatus(IapCommand command, quint8 reply)
@@ -250,12 +236,7 @@ void OrvanIap::run()
 {
     emitMessage(int(IapStatus::Started), 0);
     QSerialPort port;
-    port.setPortName(portName);
-    port.setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
+    SerialLine::configure(port, portName);
     if (port.open(QIODevice::ReadWrite)) {
         const int status = performIap(port);
         emitMessage(status, 0);
@@ -400,7 +381,7 @@ int OrvanIap::exchange(QSerialPort &port, const quint8 *payload, uint length, in
         if (reply == IapReply::DeviceRetry || reply == IapReply::BadFrame ||
             reply == IapReply::ReplyTimeout) {
             // A port that failed while waiting is worth no further frame.
-            if (isFatal(port.error()))
+            if (SerialLine::isFatalError(port.error()))
                 return int(IapStatus::PortFailed);
             continue;
         }
@@ -418,7 +399,7 @@ bool OrvanIap::sendFrame(QSerialPort &port, const quint8 *payload, uint length)
     port.write(frame);
     port.waitForBytesWritten(WriteTimeoutMs);
     // Sticky on purpose: a port that failed before stays failed.
-    return !isFatal(port.error());
+    return !SerialLine::isFatalError(port.error());
 }
 
 quint8 OrvanIap::receiveFrame(QSerialPort &port, int timeoutMs, quint32 *value)
@@ -436,7 +417,7 @@ quint8 OrvanIap::receiveFrame(QSerialPort &port, int timeoutMs, quint32 *value)
             return IapReplyFrame::parse(
                 variant, reinterpret_cast<const quint8 *>(buffer.constData()), value, &reportedId);
         }
-        if (!arrived && isFatal(port.error()))
+        if (!arrived && SerialLine::isFatalError(port.error()))
             return IapReply::ReplyTimeout; // nothing more will come
         if (timer.elapsed() >= timeoutMs)
             return IapReply::ReplyTimeout;

@@ -1,5 +1,7 @@
 #include "serial/serialportworker.h"
 
+#include "serial/serialline.h"
+
 #include <QTimer>
 
 SerialPortWorker::SerialPortWorker()
@@ -17,12 +19,7 @@ bool SerialPortWorker::open(const QString &portName, int32_t baudRate, int32_t m
 {
     sendData.clear();
     errorReported = false;
-    serialPort->setPortName(portName);
-    serialPort->setBaudRate(baudRate, QSerialPort::AllDirections);
-    serialPort->setDataBits(QSerialPort::Data8);
-    serialPort->setParity(QSerialPort::NoParity);
-    serialPort->setStopBits(QSerialPort::OneStop);
-    serialPort->setFlowControl(QSerialPort::NoFlowControl);
+    SerialLine::configure(*serialPort, portName, baudRate);
     const bool opened = serialPort->open(QIODevice::ReadWrite);
     if (opened)
         timer->start(msec);
@@ -73,21 +70,10 @@ bool SerialPortWorker::updateSendData(const QByteArray &dataArray)
 
 void SerialPortWorker::onErrorOccurred(QSerialPort::SerialPortError error)
 {
-    if (!serialPort->isOpen() || errorReported)
+    if (!serialPort->isOpen() || errorReported || !SerialLine::isFatalError(error))
         return;
-    // By name: Qt 6 dropped some enumerators and renumbered the others.
-    switch (error) {
-    case QSerialPort::PermissionError:
-    case QSerialPort::WriteError:
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-    case QSerialPort::UnknownError:
-        errorReported = true;
-        emit errorOccurred();
-        break;
-    default:
-        break;
-    }
+    errorReported = true;
+    emit errorOccurred();
 }
 
 void SerialPortWorker::onSendTimer()
