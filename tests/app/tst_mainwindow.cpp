@@ -140,8 +140,9 @@ void tst_MainWindow::languageAtStart()
             QCOMPARE(window.findChild<QLabel *>(tip.label)->toolTip(),
                      QString::fromUtf8(chinese ? tip.chinese : tip.source));
 
-        // Filling and selecting the language box at start must not have restarted anything.
-        QTest::qWait(50);
+        // Filling and selecting the language box at start must not have restarted anything. A
+        // restart stores the other language and closes the windows at once, not later.
+        QCOMPARE(storedLanguage(), stored);
         QVERIFY(window.isVisible());
     }
     QCOMPARE(storedLanguage(), stored);

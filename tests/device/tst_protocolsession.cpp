@@ -36,7 +36,6 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-    // Counts live frames since the program started: must stay the first to decode any.
     void labelsAndModelRefreshOnEveryFifthLiveFrame();
     void connectDownloadsParametersWithoutUploadThenAsksForLiveData();
     void liveFramesWaitForTheParameterDump();
@@ -66,6 +65,11 @@ private:
     QVector3D modelRotation() const;
     bool hostFrameOfType(quint8 type) const;
     wire::LiveFields variantB() const;
+    // The indicators keep what earlier connections showed: a value to wait for has to differ
+    // from the one on screen.
+    quint8 calibrationErrorNotShown() const;
+    quint8 hardwareErrorsNotShown(quint8 preferred) const;
+    bool sendLiveFrameAndWaitForIt(wire::LiveFields f, quint8 result = 0);
 
     TemporaryWorkingDirectory dir;
     std::unique_ptr<MainWindow> window;
@@ -95,6 +99,29 @@ bool tst_ProtocolSession::hostFrameOfType(quint8 type) const
             return true;
     }
     return false;
+}
+
+quint8 tst_ProtocolSession::calibrationErrorNotShown() const
+{
+    const QString shown = labelText(*window, "labelCalErr");
+    return quint8(QStringView(shown).mid(2).chopped(1).toInt() + 1);
+}
+
+quint8 tst_ProtocolSession::hardwareErrorsNotShown(quint8 preferred) const
+{
+    const bool shown = labelText(*window, "labelHwErr") == QString::asprintf("E:0x%02X", preferred);
+    return shown ? quint8(preferred + 1) : preferred;
+}
+
+// The frame is decoded once its calibration error is shown.
+bool tst_ProtocolSession::sendLiveFrameAndWaitForIt(wire::LiveFields f, quint8 result)
+{
+    f.calibrationError = calibrationErrorNotShown();
+    device->setLiveFields(f);
+    if (!device->sendLiveFrame(result))
+        return false;
+    const QString text = QStringLiteral("C:%1%").arg(f.calibrationError);
+    return QTest::qWaitFor([&] { return labelText(*window, "labelCalErr") == text; }, 5000);
 }
 
 void tst_ProtocolSession::initTestCase()
@@ -127,30 +154,56 @@ void tst_ProtocolSession::cleanupTestCase()
 void tst_ProtocolSession::labelsAndModelRefreshOnEveryFifthLiveFrame()
 {
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
-    const QString initialMode = labelText(*window, "labelGbcMode");
-    const QVector3D initialRotation = modelRotation();
-    QVERIFY(qFuzzyCompare(initialRotation, QVector3D(0, -90, 0)));
+    QLineSeries *chart = series(0);
+    QString shownMode = labelText(*window, "labelGbcMode");
+    QVector3D shownRotation = modelRotation();
+    int chartStart = -1;
 
-    wire::LiveFields f = variantB();
-    for (int k = 1; k <= 15; ++k) {
-        f.calibrationError = quint8(k);
-        f.mode = quint8(k);
-        f.angle[0] = qint16(k * 100);
-        device->setLiveFields(f);
-        QVERIFY(device->sendLiveFrame());
-        // The indicators follow every frame, and so does the chart.
-        QTRY_COMPARE(labelText(*window, "labelCalErr"), QStringLiteral("C:%1%").arg(k));
-        QCOMPARE(series(0)->at(k - 1).y(), double(k));
-
-        const int refreshed = k / 5 * 5;
-        const QString mode = refreshed ? QStringLiteral("M:%1").arg(refreshed) : initialMode;
-        QCOMPARE(labelText(*window, "labelGbcMode"), mode);
+    // Frame j carries mode 200 + j and an attitude X of j + 0.5 degrees, which no other frame
+    // of this program carries.
+    enum Outcome { Kept, Refreshed, Broken };
+    const auto sendFrame = [&](int j) {
+        wire::LiveFields f = variantB();
+        f.mode = quint8(200 + j);
+        f.angle[0] = qint16(j * 100 + 50);
+        const double x = j + 0.5;
+        if (!sendLiveFrameAndWaitForIt(f))
+            return Broken;
+        // The chart takes every frame, one point after the other.
+        const int n = chart->count();
+        if (chartStart < 0) {
+            for (int i = 0; i < n; ++i) {
+                if (qAbs(chart->at(i).y() - x) < 1e-9)
+                    chartStart = (i - (j - 1) + n) % n;
+            }
+        }
+        if (chartStart < 0 || qAbs(chart->at((chartStart + j - 1) % n).y() - x) > 1e-9) {
+            qWarning("frame %d: no chart point %g in its place", j, x);
+            return Broken;
+        }
+        const QString mode = labelText(*window, "labelGbcMode");
         const QVector3D rotation = modelRotation();
-        if (refreshed)
-            QVERIFY2(qAbs(rotation.x() + refreshed) < 1e-3, qPrintable(QString::number(k)));
-        else
-            QCOMPARE(rotation, initialRotation);
-    }
+        if (mode == shownMode && rotation == shownRotation)
+            return Kept;
+        if (mode != QStringLiteral("M:%1").arg(200 + j) || qAbs(rotation.x() + x) > 1e-3) {
+            qWarning("frame %d: labels at %s, model at %g", j, qPrintable(mode), rotation.x());
+            return Broken;
+        }
+        shownMode = mode;
+        shownRotation = rotation;
+        return Refreshed;
+    };
+
+    // The count runs for the whole program: its phase is learned from the first refresh.
+    int j = 0;
+    Outcome outcome = Kept;
+    while (outcome == Kept && j < 5)
+        outcome = sendFrame(++j);
+    QCOMPARE(outcome, Refreshed);
+
+    for (int k = 1; k <= 15; ++k)
+        QVERIFY2(sendFrame(j + k) == (k % 5 ? Kept : Refreshed),
+                 qPrintable(QStringLiteral("live frame %1 after a refresh").arg(k)));
 }
 
 void tst_ProtocolSession::connectDownloadsParametersWithoutUploadThenAsksForLiveData()
@@ -205,14 +258,15 @@ void tst_ProtocolSession::connectDownloadsParametersWithoutUploadThenAsksForLive
 void tst_ProtocolSession::liveFramesWaitForTheParameterDump()
 {
     wire::LiveFields f = variantB();
-    f.hardwareErrors = 0x81;
-    f.calibrationError = 77;
+    f.hardwareErrors = hardwareErrorsNotShown(0x81);
+    f.calibrationError = calibrationErrorNotShown();
     f.angle[0] = 4242;
     device->setLiveFields(f);
     device->setStreaming(true);
     device->setAnswering(false);
     const QString hwErr = labelText(*window, "labelHwErr");
     const QString calErr = labelText(*window, "labelCalErr");
+    const QList<QPointF> chart = series(0)->points();
 
     clickStartDebug(*window, pty->slavePath());
     QTRY_VERIFY(device->hostFrames().size() >= 20);
@@ -221,12 +275,11 @@ void tst_ProtocolSession::liveFramesWaitForTheParameterDump()
         QCOMPARE(quint8(frame.bytes.at(5)), wire::ParamDownload); // asked again and again
     QCOMPARE(labelText(*window, "labelHwErr"), hwErr);
     QCOMPARE(labelText(*window, "labelCalErr"), calErr);
-    for (int i = 0; i < series(0)->count(); ++i)
-        QVERIFY(series(0)->at(i).y() != 42.42);
+    QCOMPARE(series(0)->points(), chart);
     QVERIFY(!buttonsEnabled());
 
     device->setAnswering(true);
-    QTRY_COMPARE(labelText(*window, "labelHwErr"), QStringLiteral("E:0x81"));
+    QTRY_COMPARE(labelText(*window, "labelHwErr"), QString::asprintf("E:0x%02X", f.hardwareErrors));
     QCOMPARE(message(*window), QStringLiteral("Parameter Download Successful"));
 }
 
@@ -323,13 +376,13 @@ void tst_ProtocolSession::calibrationProgressAndItsEnd()
         {0, 80, false, false, false}, // end: bar back to 0, normal
         {4, 70, false, false, false}, // 4 is no calibration: the bar is left alone
     };
-    int frame = 0;
     for (const auto &s : steps) {
         f.calibrationState = s.state;
         f.calibrationProgress = s.progress;
-        f.calibrationError = quint8(++frame);
+        f.calibrationError = calibrationErrorNotShown();
         device->setLiveFields(f);
-        QTRY_COMPARE(labelText(*window, "labelCalErr"), QStringLiteral("C:%1%").arg(frame));
+        QTRY_COMPARE(labelText(*window, "labelCalErr"),
+                     QStringLiteral("C:%1%").arg(f.calibrationError));
         QTRY_COMPARE(bar->property("state"), s.done ? QVariant(QStringLiteral("1")) : QVariant());
         QTRY_COMPARE(filledAt(0.25), s.quarter);
         QCOMPARE(filledAt(0.75), s.threeQuarters);
@@ -375,11 +428,7 @@ void tst_ProtocolSession::commandResults()
     QVERIFY(!buttonsEnabled());
     QTRY_VERIFY(!device->hostFrames().isEmpty() && device->hostFrames().last().bytes.at(4) == 7);
 
-    wire::LiveFields f = variantB();
-    f.calibrationError = quint8(code % 100 + 100);
-    device->setLiveFields(f);
-    QVERIFY(device->sendLiveFrame(quint8(code)));
-    QTRY_COMPARE(labelText(*window, "labelCalErr"), QStringLiteral("C:%1%").arg(code % 100 + 100));
+    QVERIFY(sendLiveFrameAndWaitForIt(variantB(), quint8(code)));
 
     if (text.isEmpty()) {
         QCOMPARE(message(*window), QStringLiteral("Ahrs Reset To Zero ..."));

@@ -92,6 +92,20 @@ void tst_ModelView::anglesTurnTheModel()
 
 void tst_ModelView::noRootObjectCallsNothing()
 {
+    const auto rotation = [this] { return model()->property("eulerRotation").value<QVector3D>(); };
+    const auto shown = [&] {
+        const QVector3D r = rotation();
+        return QStringLiteral("%1, %2, %3").arg(r.x()).arg(r.y()).arg(r.z());
+    };
+    const QVector3D initial(0, -90, 0);
+    const QVector3D turnedEuler(-30, -100, -45);
+    const double turned[3] = {30, 45, 10};
+
+    // A turned model first, so that a scene kept from before is told from a new one.
+    window->updateModelView(turned);
+    QVERIFY(model());
+    QVERIFY2((rotation() - turnedEuler).length() < 1e-2f, qPrintable(shown()));
+
     const QUrl scene = view()->source();
     view()->setSource(QUrl());
     QVERIFY(!view()->rootObject());
@@ -103,11 +117,11 @@ void tst_ModelView::noRootObjectCallsNothing()
     QCOMPARE(view()->status(), QQuickWidget::Null);
     view()->setSource(scene);
     QVERIFY(model());
-    const QVector3D rotation = model()->property("eulerRotation").value<QVector3D>();
-    QVERIFY2(
-        (rotation - QVector3D(0, -90, 0)).length() < 1e-3f,
-        qPrintable(
-            QStringLiteral("%1, %2, %3").arg(rotation.x()).arg(rotation.y()).arg(rotation.z())));
+    QVERIFY2((rotation() - initial).length() < 1e-2f, qPrintable(shown()));
+
+    // The reloaded scene takes the next angles.
+    window->updateModelView(turned);
+    QVERIFY2((rotation() - turnedEuler).length() < 1e-2f, qPrintable(shown()));
 }
 
 QTEST_MAIN(tst_ModelView)
