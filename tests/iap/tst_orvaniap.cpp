@@ -97,6 +97,8 @@ private slots:
     void frameVectorsSentAndAccepted();
     void fileLayouts_data();
     void fileLayouts();
+    void oversizedFileRefusedBeforeLoader_data();
+    void oversizedFileRefusedBeforeLoader();
     void variant30FirmwareNeeds51AcknowledgedConnects();
     void deviceIdModeEndsAfterConnect_data();
     void deviceIdModeEndsAfterConnect();
@@ -391,6 +393,59 @@ void tst_OrvanIap::fileLayouts()
     QVERIFY2(dev.idle(), "sent something after the run");
     if (status != 2)
         QVERIFY2(dev.seen.isEmpty(), "sent a frame before a file failure");
+    CHECK_STREAM(dev);
+}
+
+void tst_OrvanIap::oversizedFileRefusedBeforeLoader_data()
+{
+    QTest::addColumn<qint64>("imageLength");
+    QTest::addColumn<bool>("refused");
+
+    // The largest image is 42,949,672 bytes.
+    QTest::newRow("3 GiB image: BadFile") << Q_INT64_C(3221225472) << true;
+    QTest::newRow("one byte over the largest: BadFile") << Q_INT64_C(42949673) << true;
+    QTest::newRow("first multiple of 16 over the largest: BadFile") << Q_INT64_C(42949680) << true;
+    QTest::newRow("largest multiple of 16: Connect sent") << Q_INT64_C(42949664) << false;
+}
+
+void tst_OrvanIap::oversizedFileRefusedBeforeLoader()
+{
+    QFETCH(qint64, imageLength);
+    QFETCH(bool, refused);
+
+    // Sparse: only the header is written, the image is a hole.
+    const QByteArray header = QByteArray::fromHex("A1B2C3D4");
+    const QString path = dir.filePath(QStringLiteral("huge.pjyd"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(header), header.size());
+        QVERIFY(f.resize(4 + imageLength));
+    }
+    const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    FakeLoader dev(pty, loader14);
+    Run run;
+    run.iap.startIap(14, 0, pty.slavePath(), path);
+
+    if (refused) {
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+        QCOMPARE(run.msgs.size(), 2);
+        CHECK_SHAPE(run, 1);
+        QCOMPARE(run.finalStatus(), 13);
+        dev.pump(50);
+        QVERIFY2(dev.seen.isEmpty() && dev.idle(), "the loader was contacted");
+    } else {
+        HostFrame f;
+        QVERIFY(dev.next(f, RunTimeoutMs));
+        QCOMPARE(f.payload, char(Connect) + defaultKey(14) + header);
+        run.iap.stopIap();
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+        CHECK_SHAPE(run, 1);
+        QCOMPARE(run.finalStatus(), 10);
+    }
     CHECK_STREAM(dev);
 }
 
