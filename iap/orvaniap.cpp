@@ -10,7 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -38,6 +38,9 @@ constexpr int LinePulseMs = 10;
 constexpr uint BlockSize = 128;
 constexpr qint64 MinFileSize = 132;
 constexpr uint ImageAlignment = 16;
+// Offsets and length travel as 32 bits and progress needs offset * 100 to fit them as well;
+// still far above any device's flash.
+constexpr quint32 MaxImageLength = 0xFFFFFFFFu / 100;
 constexpr int Acknowledged = -1;
 
 // What a step makes of a reply that is neither its acknowledgement nor a reason to resend.
@@ -238,7 +241,12 @@ void OrvanIap::run()
     QSerialPort port;
     SerialLine::configure(port, portName);
     if (port.open(QIODevice::ReadWrite)) {
-        const int status = performIap(port);
+        int status = int(IapStatus::PortFailed);
+        // An exception leaving run() would end the program; the run ends as a port failure.
+        try {
+            status = performIap(port);
+        } catch (...) {
+        }
         emitMessage(status, 0);
         port.close();
     } else {
@@ -256,17 +264,18 @@ int OrvanIap::performIap(QSerialPort &port)
         if (!file.open(QIODevice::ReadOnly))
             return int(IapStatus::BadFile);
         const qint64 size = file.size();
-        if (size < MinFileSize)
+        if (size < MinFileSize || size - 4 > qint64(MaxImageLength))
             return int(IapStatus::BadFile);
         if (!file.seek(0) || file.read(reinterpret_cast<char *>(fwHeader), 4) != 4)
             return int(IapStatus::BadFile);
         if (!file.seek(4))
             return int(IapStatus::BadFile);
-        // The length travels as 32 bits; a larger file would be sent cut short.
-        if (size - 4 > qint64(std::numeric_limits<quint32>::max()))
-            return int(IapStatus::BadFile);
         imageLength = quint32(size - 4);
-        image.assign(imageLength, 0);
+        try {
+            image.assign(imageLength, 0);
+        } catch (const std::bad_alloc &) {
+            return int(IapStatus::BadFile);
+        }
         if (file.read(reinterpret_cast<char *>(image.data()), qint64(imageLength)) !=
             qint64(imageLength))
             return int(IapStatus::BadFile);

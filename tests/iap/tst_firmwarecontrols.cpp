@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QSignalBlocker>
 #include <QtTest>
 
@@ -483,9 +483,15 @@ void tst_FirmwareControls::windowDestroyedDuringRunEndsIt()
     HostFrame f;
     QVERIFY(dev.next(f));
 
-    const QPointer<OrvanIap> thread = iap();
+    QSignalSpy reports(iap(), &OrvanIap::message);
     window.reset();
-    QVERIFY(thread.isNull());
+    // The run ended before the window went: its last report was sent, the port let go.
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.last().at(0).value<IapMsg_t>().status, 10);
+    QSerialPort again;
+    again.setPortName(pty.slavePath());
+    QVERIFY2(again.open(QIODevice::ReadWrite), qPrintable(again.errorString()));
+    again.close();
     // The run's last reports, queued to a window that is gone, go nowhere.
     QTest::qWait(50);
     dev.pump(50);

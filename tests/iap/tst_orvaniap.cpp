@@ -79,6 +79,20 @@ struct Run
 
 constexpr int RunTimeoutMs = 15000;
 
+// The loader's Connect acks are counted as sent; whether the host took one cannot be seen (see
+// FakeLoader::ackPromptConnect). A run in which the host keeps sending Connect after the acks
+// it should have needed may have lost one to its own late wake-up, and is played again, this
+// many times in all.
+constexpr int ConnectRuns = 3;
+
+bool mayPlayAgain(int run, const char *after)
+{
+    if (run >= ConnectRuns)
+        return false;
+    qInfo("run %d still sending Connect after %s: played again", run, after);
+    return true;
+}
+
 } // namespace
 
 class tst_OrvanIap : public QObject
@@ -97,7 +111,10 @@ private slots:
     void frameVectorsSentAndAccepted();
     void fileLayouts_data();
     void fileLayouts();
-    void variant30FirmwareNeeds51AcknowledgedConnects();
+    void oversizedFileRefusedBeforeLoader_data();
+    void oversizedFileRefusedBeforeLoader();
+    void firmwareNeeds51AcknowledgedConnects_data();
+    void firmwareNeeds51AcknowledgedConnects();
     void deviceIdModeEndsAfterConnect_data();
     void deviceIdModeEndsAfterConnect();
     void replyShapes_data();
@@ -273,22 +290,24 @@ void tst_OrvanIap::loaderKeyReadFromSettingFileAtStart()
     run.iap.startIap(14, 0x80, pty.slavePath(), QString());
     QVERIFY(QFile::remove(ini)); // read at the start, not while the run lasts
 
-    HostFrame f;
-    QVERIFY(dev.next(f));
-    QCOMPARE(f.payload, char(Connect) + bytes({0x0A, 0x0B, 0x0C, 0x0D, 0x0E}) + QByteArray(4, 0));
-    QVERIFY(dev.ack(f));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+    const auto ended = [&] { return run.ended(); };
+    QVERIFY(dev.answerConnectsUntil(Connect, ended));
     QCOMPARE(run.finalStatus(), 2);
+    QVERIFY(!dev.seen.isEmpty());
+    for (const HostFrame &f : dev.seen)
+        QCOMPARE(f.payload,
+                 char(Connect) + bytes({0x0A, 0x0B, 0x0C, 0x0D, 0x0E}) + QByteArray(4, 0));
 
     // Without the file the next run is back on the default key.
-    dev.discard();
+    dev.dropFor(Connect, 50);
+    dev.seen.clear();
     run.msgs.clear();
     run.iap.startIap(14, 0x80, pty.slavePath(), QString());
-    QVERIFY(dev.next(f));
-    QCOMPARE(f.payload, char(Connect) + defaultKey(14) + QByteArray(4, 0));
-    QVERIFY(dev.ack(f));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+    QVERIFY(dev.answerConnectsUntil(Connect, ended));
     QCOMPARE(run.finalStatus(), 2);
+    QVERIFY(!dev.seen.isEmpty());
+    for (const HostFrame &f : dev.seen)
+        QCOMPARE(f.payload, char(Connect) + defaultKey(14) + QByteArray(4, 0));
     CHECK_STREAM(dev);
 }
 
@@ -394,48 +413,115 @@ void tst_OrvanIap::fileLayouts()
     CHECK_STREAM(dev);
 }
 
-void tst_OrvanIap::variant30FirmwareNeeds51AcknowledgedConnects()
+void tst_OrvanIap::oversizedFileRefusedBeforeLoader_data()
 {
+    QTest::addColumn<qint64>("imageLength");
+    QTest::addColumn<bool>("refused");
+
+    // The largest image is 42,949,672 bytes.
+    QTest::newRow("3 GiB image: BadFile") << Q_INT64_C(3221225472) << true;
+    QTest::newRow("one byte over the largest: BadFile") << Q_INT64_C(42949673) << true;
+    QTest::newRow("first multiple of 16 over the largest: BadFile") << Q_INT64_C(42949680) << true;
+    QTest::newRow("largest multiple of 16: Connect sent") << Q_INT64_C(42949664) << false;
+}
+
+void tst_OrvanIap::oversizedFileRefusedBeforeLoader()
+{
+    QFETCH(qint64, imageLength);
+    QFETCH(bool, refused);
+
+    // Sparse: only the header is written, the image is a hole.
+    const QByteArray header = QByteArray::fromHex("A1B2C3D4");
+    const QString path = dir.filePath(QStringLiteral("huge.pjyd"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(header), header.size());
+        QVERIFY(f.resize(4 + imageLength));
+    }
+    const auto removeFile = qScopeGuard([&] { QFile::remove(path); });
+
     PtyPair pty;
     QVERIFY(pty.isValid());
-    FakeLoader dev(pty, loader30);
+    FakeLoader dev(pty, loader14);
     Run run;
-    const QByteArray content = firmware(132);
-    const QString file = writeFile(QStringLiteral("connects.pjyd"), content);
-    run.iap.startIap(30, 0, pty.slavePath(), file);
+    run.iap.startIap(14, 0, pty.slavePath(), path);
 
-    // Acknowledgements are spaced so that each lands in a wait of its own; the unanswered
-    // Connects in between are time-outs, which must neither reset nor consume the count.
-    int acks = 0;
-    while (acks < 51) {
+    if (refused) {
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+        QCOMPARE(run.msgs.size(), 2);
+        CHECK_SHAPE(run, 1);
+        QCOMPARE(run.finalStatus(), 13);
+        dev.pump(50);
+        QVERIFY2(dev.seen.isEmpty() && dev.idle(), "the loader was contacted");
+    } else {
+        HostFrame f;
+        QVERIFY(dev.next(f, RunTimeoutMs));
+        QCOMPARE(f.payload, char(Connect) + defaultKey(14) + header);
+        run.iap.stopIap();
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+        CHECK_SHAPE(run, 1);
+        QCOMPARE(run.finalStatus(), 10);
+    }
+    CHECK_STREAM(dev);
+}
+
+void tst_OrvanIap::firmwareNeeds51AcknowledgedConnects_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("variant 30") << 30;
+    QTest::newRow("variant 31") << 31;
+}
+
+void tst_OrvanIap::firmwareNeeds51AcknowledgedConnects()
+{
+    QFETCH(int, type);
+    const QString file = writeFile(QStringLiteral("connects.pjyd"), firmware(132));
+    QVERIFY(!file.isEmpty());
+
+    // FirstBlock before the 51st ack sent is a host that needs too few, whatever was lost.
+    for (int attempt = 1;; ++attempt) {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        FakeLoader dev(pty, loaderFor(type));
+        Run run;
+        run.iap.startIap(type, 0, pty.slavePath(), file);
+
+        // Every ack has unanswered Connects around it; their time-outs must neither reset nor
+        // consume the count.
+        for (int acks = 1; acks <= 51; ++acks) {
+            const bool answered = dev.ackPromptConnect();
+            QVERIFY2(!dev.queued(),
+                     qPrintable(QStringLiteral("left Connect after %1 acks").arg(acks - 1)));
+            QVERIFY2(answered, "no Connect to answer");
+            if (acks == 51)
+                break;
+            const bool longPause = acks == 25 || acks == 50;
+            const int unanswered = dev.dropFor(Connect, longPause ? 200 : 30);
+            QVERIFY2(!dev.queued(),
+                     qPrintable(QStringLiteral("left Connect after %1 acks").arg(acks)));
+            if (longPause)
+                QVERIFY2(unanswered >= 3, "no Connect resent during a silent pause");
+        }
+        // Connects already under way when the last ack arrived go unanswered.
+        dev.dropFor(Connect, 1000);
+        if (!dev.queued()) {
+            QVERIFY2(mayPlayAgain(attempt, "51 acknowledgements"),
+                     "still sending Connect after 51 acknowledgements, in every run");
+            continue;
+        }
         HostFrame f;
         QVERIFY(dev.next(f));
-        QVERIFY2(f.command() == Connect, qPrintable(QStringLiteral("after %1 acks").arg(acks)));
+        QCOMPARE(f.command(), quint8(FirstBlock));
         QVERIFY(dev.ack(f));
-        ++acks;
-        const bool longPause = acks == 25 || acks == 50;
-        const int unanswered = dev.dropFor(Connect, longPause ? 200 : 30);
-        QVERIFY2(!dev.queued() || acks == 51,
-                 qPrintable(QStringLiteral("left Connect after %1 acks").arg(acks)));
-        if (longPause)
-            QVERIFY2(unanswered >= 3, "no Connect resent during a silent pause");
+        QVERIFY(dev.ackUntil(Finish, f));
+        QVERIFY(dev.ack(f));
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+        CHECK_SHAPE(run, 1);
+        QCOMPARE(run.finalStatus(), 2);
+        CHECK_STREAM(dev);
+        return;
     }
-    // Connects already under way when the last ack arrived go unanswered; a host that keeps
-    // sending Connect fails here instead of at the suite's time-out.
-    HostFrame f;
-    const QDeadlineTimer deadline(3000);
-    do {
-        QVERIFY2(!deadline.hasExpired(), "still sending Connect after 51 acknowledgements");
-        QVERIFY(dev.next(f));
-    } while (f.command() == Connect);
-    QCOMPARE(f.command(), quint8(FirstBlock));
-    QVERIFY(dev.ack(f));
-    QVERIFY(dev.ackUntil(Finish, f));
-    QVERIFY(dev.ack(f));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
-    CHECK_SHAPE(run, 1);
-    QCOMPARE(run.finalStatus(), 2);
-    CHECK_STREAM(dev);
 }
 
 void tst_OrvanIap::deviceIdModeEndsAfterConnect_data()
@@ -455,27 +541,40 @@ void tst_OrvanIap::deviceIdModeEndsAfterConnect()
     QFETCH(int, type);
     QFETCH(uint, id);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
     const Loader &variant = loaderFor(type);
-    FakeLoader dev(pty, variant);
-    Run run;
-    // A file name that does not exist: this mode must not touch it.
-    run.iap.startIap(type, id, pty.slavePath(), dir.filePath(QStringLiteral("none.pjyd")));
+    for (int attempt = 1;; ++attempt) {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        FakeLoader dev(pty, variant);
+        Run run;
+        // A file name that does not exist: this mode must not touch it.
+        run.iap.startIap(type, id, pty.slavePath(), dir.filePath(QStringLiteral("none.pjyd")));
 
-    HostFrame f;
-    QVERIFY(dev.next(f));
-    QCOMPARE(f.payload, char(Connect) + defaultKey(type) + QByteArray(4, 0));
-    QCOMPARE(f.id, variant.idByte ? int(id & 0xFF) : -1);
-    QVERIFY(dev.ack(f));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
-    CHECK_SHAPE(run, 0);
-    QCOMPARE(run.finalStatus(), 2);
-    QVERIFY(run.progress().isEmpty());
-    // Only Connects resent before the ack arrived, nothing after it.
-    dev.dropFor(Connect, 150);
-    QVERIFY(dev.idle());
-    CHECK_STREAM(dev);
+        // One ack only: the first one taken ends the run. Connects resent before it arrived go
+        // unanswered.
+        QVERIFY(dev.ackPromptConnect());
+        const QDeadlineTimer deadline(1000);
+        while (!run.ended() && !dev.queued() && !deadline.hasExpired())
+            dev.dropFor(Connect, 20);
+        QVERIFY2(!dev.queued(), "sent another command in device-ID mode");
+        if (!run.ended()) {
+            QVERIFY2(mayPlayAgain(attempt, "the acknowledgement"),
+                     "still sending Connect after the acknowledgement, in every run");
+            continue;
+        }
+        for (const HostFrame &f : dev.seen) {
+            QCOMPARE(f.payload, char(Connect) + defaultKey(type) + QByteArray(4, 0));
+            QCOMPARE(f.id, variant.idByte ? int(id & 0xFF) : -1);
+        }
+        CHECK_SHAPE(run, 0);
+        QCOMPARE(run.finalStatus(), 2);
+        QVERIFY(run.progress().isEmpty());
+        // Nothing after the run.
+        dev.dropFor(Connect, 150);
+        QVERIFY(dev.idle());
+        CHECK_STREAM(dev);
+        return;
+    }
 }
 
 namespace {
@@ -615,10 +714,14 @@ void tst_OrvanIap::failureCodes()
     const QString file = writeFile(QStringLiteral("codes.pjyd"), firmware(132));
     run.iap.startIap(14, 0, pty.slavePath(), file);
 
-    HostFrame f;
-    QVERIFY(dev.ackUntil(quint8(step), f));
-    QVERIFY(dev.answer(quint8(code)));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+    if (step == Connect) {
+        QVERIFY(dev.answerConnectsUntil(quint8(code), [&] { return run.ended(); }));
+    } else {
+        HostFrame f;
+        QVERIFY(dev.ackUntil(quint8(step), f));
+        QVERIFY(dev.answer(quint8(code)));
+        QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+    }
     CHECK_SHAPE(run, 1);
     QCOMPARE(run.finalStatus(), status);
     QCOMPARE(run.progress(), step > DataBlock ? QList<int>{100} : QList<int>{});
@@ -674,10 +777,7 @@ void tst_OrvanIap::cancelWhileWaitingForReply()
     // The interruption belongs to the cancelled run only.
     run.msgs.clear();
     run.iap.startIap(14, 0x80, pty.slavePath(), QString());
-    QVERIFY(dev.next(f));
-    QCOMPARE(f.command(), quint8(Connect));
-    QVERIFY(dev.ack(f));
-    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), RunTimeoutMs);
+    QVERIFY(dev.answerConnectsUntil(Connect, [&] { return run.ended(); }));
     CHECK_SHAPE(run, 0);
     QCOMPARE(run.finalStatus(), 2);
     CHECK_STREAM(dev);

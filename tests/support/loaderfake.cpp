@@ -1,6 +1,10 @@
 #include "loaderfake.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <poll.h>
 
 namespace loaderfake {
 
@@ -72,20 +76,21 @@ QByteArray firmware(int size)
     return file;
 }
 
-void FakeLoader::pump(int waitMs)
+qsizetype FakeLoader::pump(int waitMs)
 {
-    pending += pty.readSome(waitMs);
+    const QByteArray arrived = pty.readSome(waitMs);
+    pending += arrived;
     while (pending.size() >= 4) {
         if (quint8(pending[0]) != v.hostSync[0] || quint8(pending[1]) != v.hostSync[1] ||
             pending[2] != pending[3]) {
             note(QStringLiteral("not a host frame: ") + QString::fromLatin1(pending.toHex(' ')));
             pending.clear();
-            return;
+            break;
         }
         const int length = quint8(pending[2]);
         const int total = 4 + length + (v.idByte ? 1 : 0) + 2;
         if (pending.size() < total)
-            return;
+            break;
         HostFrame f;
         f.raw = pending.left(total);
         pending.remove(0, total);
@@ -98,6 +103,7 @@ void FakeLoader::pump(int waitMs)
         seen.append(f);
         queue.append(f);
     }
+    return arrived.size();
 }
 
 bool FakeLoader::next(HostFrame &f, int timeoutMs)
@@ -129,6 +135,55 @@ bool FakeLoader::ackUntil(quint8 command, HostFrame &out, int timeoutMs)
             return false;
     }
     return false;
+}
+
+bool FakeLoader::ackPromptConnect(int timeoutMs)
+{
+    constexpr qint64 PromptMs = 3;
+    QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer sinceEmpty; // started before the last read that found nothing
+    for (;;) {
+        QCoreApplication::processEvents();
+        QElapsedTimer check;
+        check.start();
+        const bool arrived = pump(0) > 0;
+        keepNewestConnect();
+        if (!queue.isEmpty()) {
+            if (queue.first().command() != Connect)
+                return false;
+            const HostFrame f = queue.takeFirst();
+            if (sinceEmpty.isValid() && pending.isEmpty() && sinceEmpty.elapsed() <= PromptMs)
+                return ack(f);
+        }
+        if (deadline.hasExpired())
+            return false;
+        if (!arrived) {
+            sinceEmpty = check;
+            pollfd p{pty.masterDescriptor(), POLLIN, 0};
+            ::poll(&p, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(5))));
+        }
+    }
+}
+
+bool FakeLoader::answerConnectsUntil(quint8 code, const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        pump(int(qBound(qint64(0), deadline.remainingTime(), qint64(5))));
+        keepNewestConnect();
+        if (!queue.isEmpty()) {
+            if (queue.first().command() != Connect)
+                return false;
+            queue.removeFirst();
+            if (!answer(code))
+                return false;
+        }
+    }
 }
 
 int FakeLoader::dropFor(quint8 command, int windowMs)
@@ -172,6 +227,12 @@ QByteArray FakeLoader::reply(quint8 code, quint32 value, quint8 id) const
     r.append(char(crc >> 8));
     r.append(char(crc & 0xFF));
     return r;
+}
+
+void FakeLoader::keepNewestConnect()
+{
+    while (queue.size() > 1 && queue.first().command() == Connect)
+        queue.removeFirst();
 }
 
 void FakeLoader::note(const QString &what)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <initializer_list>
 
 // A device's firmware loader for tests, played by the test thread on the master side of a
@@ -67,8 +68,9 @@ public:
     {}
 
     // Takes what has arrived, waiting up to waitMs for a first byte, and cuts it into frames
-    // by their length bytes. Keeps the test thread's event loop running meanwhile.
-    void pump(int waitMs);
+    // by their length bytes. Keeps the test thread's event loop running meanwhile. Returns the
+    // number of bytes taken.
+    qsizetype pump(int waitMs);
 
     // The next frame in the order sent.
     bool next(HostFrame &f, int timeoutMs = 3000);
@@ -77,6 +79,21 @@ public:
     // Connect frames resent while this side was slow, only the newest is answered. Gives up
     // after timeoutMs even while the host keeps sending other frames.
     bool ackUntil(quint8 command, HostFrame &out, int timeoutMs = 5000);
+
+    // Acknowledges one Connect, and only one read at most 3 ms after the line was last
+    // seen empty: the host's window is 10 ms, and an ack that lands after it is discarded by
+    // the next send. Whether the host took the ack cannot be seen from here (taken or lost,
+    // the next frame is a Connect), so the count of acks sent is only an upper bound of those
+    // taken; answering promptly keeps the two equal but on a rare late wake-up of the host.
+    // Connects read later are dropped unanswered, as time-outs. False after timeoutMs or at a
+    // frame of another command, which stays queued.
+    bool ackPromptConnect(int timeoutMs = 5000);
+
+    // Answers the newest Connect with code, again at every Connect that follows, until done()
+    // holds. Only for replies that end the host's Connect loop at the first one it takes, so
+    // that a reply lost at the end of a window is simply given again. False after timeoutMs or
+    // at a frame of another command, which stays queued.
+    bool answerConnectsUntil(quint8 code, const std::function<bool()> &done, int timeoutMs = 5000);
 
     // Drops frames of command for windowMs; stops early at a frame of another command, which
     // stays queued. Returns the number dropped.
@@ -98,6 +115,8 @@ public:
 
 private:
     void note(const QString &what);
+    // Drops Connects that a later frame has overtaken.
+    void keepNewestConnect();
 
     PtyPair &pty;
     const Loader &v;
