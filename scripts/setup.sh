@@ -84,9 +84,9 @@ run)
 test)
     ctest_jobs="$jobs"
     [ "$ctest_jobs" -gt 4 ] && ctest_jobs=4
-    # One real X server for every test: the widget and 3D tests draw for real through Mesa.
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        ctest --test-dir "$build" --output-on-failure --parallel "$ctest_jobs" \
+    # Each test starts an X server of its own (tests/support/own-display.sh): the widget and 3D
+    # tests draw for real through Mesa.
+    ctest --test-dir "$build" --output-on-failure --parallel "$ctest_jobs" \
         --timeout "$test_timeout"
 
     # The 3D view is left out here: Mesa's software renderer under the sanitizers takes
@@ -95,8 +95,7 @@ test)
         -DHEADTRACKER_SANITIZE=ON -DHEADTRACKER_WERROR=ON -DHEADTRACKER_BENCH=OFF \
         -DHEADTRACKER_TEST_TIMEOUT="$test_timeout"
     cmake --build "$sanitize_build" --parallel "$jobs"
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$ctest_jobs" \
+    ctest --test-dir "$sanitize_build" --output-on-failure --parallel "$ctest_jobs" \
         --timeout "$test_timeout" --label-exclude scene3d
 
     cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
