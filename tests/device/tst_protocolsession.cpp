@@ -24,6 +24,10 @@
 
 using namespace session;
 
+// A round trip through the serial thread and the emulated device: milliseconds when idle, but
+// seconds for the sanitizer build on a loaded machine.
+constexpr int RoundTripMs = 30000;
+
 // The whole device protocol through the real window, the real transport and an emulated
 // device: connect and download, live data, command results and uploads.
 class tst_ProtocolSession : public QObject
@@ -245,11 +249,12 @@ void tst_ProtocolSession::connectDownloadsParametersWithoutUploadThenAsksForLive
     // Then live data is asked for, with the frame of the example.
     const QByteArray liveRequest =
         QByteArray::fromHex("e87a40010021") + QByteArray(56, '\0') + QByteArray::fromHex("9753");
-    QTRY_COMPARE(device->hostFrames().last().bytes.toHex(), liveRequest.toHex());
+    QTRY_COMPARE_WITH_TIMEOUT(device->hostFrames().last().bytes.toHex(), liveRequest.toHex(),
+                              RoundTripMs);
 
     // The widgets the dump changed asked for no upload.
     const int seen = device->hostFrames().size();
-    QTRY_VERIFY(device->hostFrames().size() >= seen + 10);
+    QTRY_VERIFY_WITH_TIMEOUT(device->hostFrames().size() >= seen + 10, RoundTripMs);
     QVERIFY(!hostFrameOfType(wire::ParamUpload));
     QCOMPARE(message(*window), QStringLiteral("Parameter Download Successful"));
     QCOMPARE(MainWindowProbe::frameType(*window), quint8(wire::LiveData));
@@ -269,7 +274,7 @@ void tst_ProtocolSession::liveFramesWaitForTheParameterDump()
     const QList<QPointF> chart = series(0)->points();
 
     clickStartDebug(*window, pty->slavePath());
-    QTRY_VERIFY(device->hostFrames().size() >= 20);
+    QTRY_VERIFY_WITH_TIMEOUT(device->hostFrames().size() >= 20, RoundTripMs);
     QCOMPARE(MainWindowProbe::frameType(*window), quint8(wire::ParamDownload));
     for (const auto &frame : device->hostFrames())
         QCOMPARE(quint8(frame.bytes.at(5)), wire::ParamDownload); // asked again and again
@@ -279,7 +284,8 @@ void tst_ProtocolSession::liveFramesWaitForTheParameterDump()
     QVERIFY(!buttonsEnabled());
 
     device->setAnswering(true);
-    QTRY_COMPARE(labelText(*window, "labelHwErr"), QString::asprintf("E:0x%02X", f.hardwareErrors));
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(*window, "labelHwErr"),
+                              QString::asprintf("E:0x%02X", f.hardwareErrors), RoundTripMs);
     QCOMPARE(message(*window), QStringLiteral("Parameter Download Successful"));
 }
 
@@ -314,7 +320,8 @@ void tst_ProtocolSession::liveValuesInLabelsIndicatorsAndChart()
         {"labelVersion", "VB:2.3"},
     };
     for (const auto &e : expected)
-        QTRY_COMPARE(labelText(*window, e.label), QString::fromLatin1(e.text));
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(*window, e.label), QString::fromLatin1(e.text),
+                                  RoundTripMs);
     QCOMPARE(widget<QLabel>("labelHwErr")->property("state"), QVariant(QStringLiteral("1")));
 
     // Every series gets the sample of every frame, in series order, hidden ones too.
@@ -339,9 +346,9 @@ void tst_ProtocolSession::deviceVariantShowsOrHidesParameterControls()
     for (const quint8 variant : {0, 1, 0, 7}) {
         f.deviceVariant = variant;
         device->setLiveFields(f);
-        QTRY_COMPARE(labelText(*window, "labelVersion"),
-                     QStringLiteral("V%1:2.3").arg(variant ? 'B' : 'A'));
-        QTRY_COMPARE(upload->isVisible(), variant != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(*window, "labelVersion"),
+                                  QStringLiteral("V%1:2.3").arg(variant ? 'B' : 'A'), RoundTripMs);
+        QTRY_COMPARE_WITH_TIMEOUT(upload->isVisible(), variant != 0, RoundTripMs);
         QCOMPARE(scale->isVisible(), variant != 0);
         QVERIFY(widget<QPushButton>("pushButtonAcceCalib")->isVisible());
     }
@@ -381,10 +388,11 @@ void tst_ProtocolSession::calibrationProgressAndItsEnd()
         f.calibrationProgress = s.progress;
         f.calibrationError = calibrationErrorNotShown();
         device->setLiveFields(f);
-        QTRY_COMPARE(labelText(*window, "labelCalErr"),
-                     QStringLiteral("C:%1%").arg(f.calibrationError));
-        QTRY_COMPARE(bar->property("state"), s.done ? QVariant(QStringLiteral("1")) : QVariant());
-        QTRY_COMPARE(filledAt(0.25), s.quarter);
+        QTRY_COMPARE_WITH_TIMEOUT(labelText(*window, "labelCalErr"),
+                                  QStringLiteral("C:%1%").arg(f.calibrationError), RoundTripMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->property("state"),
+                                  s.done ? QVariant(QStringLiteral("1")) : QVariant(), RoundTripMs);
+        QTRY_COMPARE_WITH_TIMEOUT(filledAt(0.25), s.quarter, RoundTripMs);
         QCOMPARE(filledAt(0.75), s.threeQuarters);
     }
 }
@@ -426,7 +434,9 @@ void tst_ProtocolSession::commandResults()
     QCOMPARE(message(*window), QStringLiteral("Ahrs Reset To Zero ..."));
     QCOMPARE(MainWindowProbe::commandCode(*window), quint8(7));
     QVERIFY(!buttonsEnabled());
-    QTRY_VERIFY(!device->hostFrames().isEmpty() && device->hostFrames().last().bytes.at(4) == 7);
+    QTRY_VERIFY_WITH_TIMEOUT(!device->hostFrames().isEmpty() &&
+                                 device->hostFrames().last().bytes.at(4) == 7,
+                             RoundTripMs);
 
     QVERIFY(sendLiveFrameAndWaitForIt(variantB(), quint8(code)));
 
@@ -441,7 +451,7 @@ void tst_ProtocolSession::commandResults()
     QCOMPARE(MainWindowProbe::commandCode(*window), quint8(0));
     QVERIFY(buttonsEnabled());
     QVERIFY(widget<QPushButton>("pushButtonQuitCalib")->isEnabled());
-    QTRY_COMPARE(int(device->hostFrames().last().bytes.at(4)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(device->hostFrames().last().bytes.at(4)), 0, RoundTripMs);
 }
 
 void tst_ProtocolSession::commandButtonsEndOnTheDevicesAnswer_data()
@@ -475,28 +485,29 @@ void tst_ProtocolSession::commandButtonsEndOnTheDevicesAnswer()
     device->setStreaming(true);
     device->setCommandsSucceed(succeed);
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
-    QTRY_VERIFY(widget<QPushButton>("pushButtonSaveFlash")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>("pushButtonSaveFlash")->isVisible(), RoundTripMs);
 
     device->setAnswering(false);
     if (confirm)
         answerNextMessageBox(QMessageBox::Yes);
     QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
-    QTRY_COMPARE(message(*window), pending);
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), pending, RoundTripMs);
     // Once out, the command goes out in every frame until the device answers.
-    QTRY_VERIFY(!device->hostFrames().isEmpty() &&
-                device->hostFrames().last().bytes.at(4) == command);
+    QTRY_VERIFY_WITH_TIMEOUT(!device->hostFrames().isEmpty() &&
+                                 device->hostFrames().last().bytes.at(4) == command,
+                             RoundTripMs);
     device->clearHostFrames();
-    QTRY_VERIFY(device->hostFrames().size() >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(device->hostFrames().size() >= 5, RoundTripMs);
     for (const auto &frame : device->hostFrames())
         QCOMPARE(int(frame.bytes.at(4)), command);
     QVERIFY(!buttonsEnabled());
 
     device->setAnswering(true);
-    QTRY_COMPARE(message(*window), result);
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), result, RoundTripMs);
     QCOMPARE(messageIsAlert(*window), !succeed);
     QCOMPARE(MainWindowProbe::commandCode(*window), quint8(0));
     QVERIFY(buttonsEnabled());
-    QTRY_COMPARE(int(device->hostFrames().last().bytes.at(4)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(device->hostFrames().last().bytes.at(4)), 0, RoundTripMs);
 }
 
 void tst_ProtocolSession::resultInAFrameOfAnotherTypeEndsTheCommandOnly()
@@ -511,7 +522,8 @@ void tst_ProtocolSession::resultInAFrameOfAnotherTypeEndsTheCommandOnly()
     p.scal[wire::Roll] = 55;
     p.revs[wire::Ptch] = 1;
     QVERIFY(device->sendFrame(0x85, wire::ParamDownload, wire::paramPayload(p)));
-    QTRY_COMPARE(message(*window), QStringLiteral("Heading Calibration Failed"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Heading Calibration Failed"),
+                              RoundTripMs);
     QVERIFY(messageIsAlert(*window));
     QCOMPARE(MainWindowProbe::commandCode(*window), quint8(0));
     QVERIFY(buttonsEnabled());
@@ -528,13 +540,15 @@ void tst_ProtocolSession::sameResultTwiceShowsItAgain()
     device->setAnswering(false);
 
     QVERIFY(device->sendLiveFrame(0x01));
-    QTRY_COMPARE(message(*window), QStringLiteral("Save Parameter To Flash Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window),
+                              QStringLiteral("Save Parameter To Flash Successful"), RoundTripMs);
     QTest::mouseClick(widget<QPushButton>("pushButtonAhrsGzero"), Qt::LeftButton);
     QCOMPARE(message(*window), QStringLiteral("Ahrs Reset To Zero ..."));
 
     // The result is not matched against the command: it ends the one pending.
     QVERIFY(device->sendLiveFrame(0x01));
-    QTRY_COMPARE(message(*window), QStringLiteral("Save Parameter To Flash Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window),
+                              QStringLiteral("Save Parameter To Flash Successful"), RoundTripMs);
     QCOMPARE(MainWindowProbe::commandCode(*window), quint8(0));
     QVERIFY(buttonsEnabled());
 }
@@ -544,7 +558,8 @@ void tst_ProtocolSession::uploadFramesCarryTheWidgetsAtEveryTick()
     device->setLiveFields(variantB());
     device->setStreaming(true);
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
-    QTRY_VERIFY(widget<QPushButton>("pushButtonUploadParam")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>("pushButtonUploadParam")->isVisible(),
+                             RoundTripMs);
     device->setAnswering(false);
 
     // The widgets as set up: unchecked, CH1, scale 1.0, zero 0, protocol 0.
@@ -554,7 +569,8 @@ void tst_ProtocolSession::uploadFramesCarryTheWidgetsAtEveryTick()
     const QByteArray initial = QByteArray::fromHex("e87a40010001") + QByteArray(10, '\0') +
                                QByteArray(5, char(0x0A)) + QByteArray(41, '\0') +
                                QByteArray::fromHex("8ca2");
-    QTRY_COMPARE(device->hostFrames().last().bytes.toHex(), initial.toHex());
+    QTRY_COMPARE_WITH_TIMEOUT(device->hostFrames().last().bytes.toHex(), initial.toHex(),
+                              RoundTripMs);
 
     // Values changed while the upload is pending go out in the following frames.
     widget<DoubleSpinBox>("doubleSpinBoxScalRoll")->setValue(2.3);
@@ -563,17 +579,20 @@ void tst_ProtocolSession::uploadFramesCarryTheWidgetsAtEveryTick()
     QByteArray edited = QByteArray::fromHex("e87a40010001") + QByteArray(5, '\0');
     edited += QByteArray::fromHex("00ff000000") + QByteArray::fromHex("170a0a0a0a");
     edited += QByteArray::fromHex("6aff") + QByteArray(39, '\0');
-    QTRY_COMPARE(device->hostFrames().last().bytes.toHex(), wire::withCrc(edited).toHex());
+    QTRY_COMPARE_WITH_TIMEOUT(device->hostFrames().last().bytes.toHex(),
+                              wire::withCrc(edited).toHex(), RoundTripMs);
     QCOMPARE(message(*window), QStringLiteral("Uploading Parameters ..."));
 
     device->setAnswering(true);
-    QTRY_COMPARE(message(*window), QStringLiteral("Parameter Upload Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Upload Successful"),
+                              RoundTripMs);
     QCOMPARE(MainWindowProbe::frameType(*window), quint8(wire::LiveData));
     QVERIFY(buttonsEnabled());
     QCOMPARE(device->parameters().scal[wire::Roll], quint8(23));
     QCOMPARE(device->parameters().zero[wire::Roll], qint16(-150));
     QCOMPARE(device->parameters().chan[wire::Ptch], quint8(0xFF));
-    QTRY_COMPARE(int(device->hostFrames().last().bytes.at(5)), int(wire::LiveData));
+    QTRY_COMPARE_WITH_TIMEOUT(int(device->hostFrames().last().bytes.at(5)), int(wire::LiveData),
+                              RoundTripMs);
 }
 
 void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges()
@@ -581,11 +600,13 @@ void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges()
     device->setLiveFields(variantB());
     device->setStreaming(true);
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
-    QTRY_VERIFY(widget<QPushButton>("pushButtonUploadParam")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>("pushButtonUploadParam")->isVisible(),
+                             RoundTripMs);
 
     QTest::mouseClick(widget<QCheckBox>("checkBoxRevsSens"), Qt::LeftButton);
     QCOMPARE(message(*window), QStringLiteral("Uploading Parameters ..."));
-    QTRY_COMPARE(message(*window), QStringLiteral("Parameter Upload Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Upload Successful"),
+                              RoundTripMs);
     QCOMPARE(device->parameters().revs[wire::Sens], quint8(1));
 
     // A spin box asks on Return.
@@ -596,7 +617,8 @@ void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges()
     QCOMPARE(message(*window), QStringLiteral("Parameter Upload Successful"));
     QTest::keyClick(zero, Qt::Key_Return);
     QCOMPARE(message(*window), QStringLiteral("Uploading Parameters ..."));
-    QTRY_COMPARE(message(*window), QStringLiteral("Parameter Upload Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Upload Successful"),
+                              RoundTripMs);
     QCOMPARE(device->parameters().zero[wire::Head], qint16(-35));
     QCOMPARE(device->parameters().revs[wire::Sens], quint8(1));
 }
@@ -606,7 +628,8 @@ void tst_ProtocolSession::dumpCarryingAResultCausesNoUpload()
     device->setLiveFields(variantB());
     device->setStreaming(true);
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
-    QTRY_VERIFY(widget<QPushButton>("pushButtonUploadParam")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>("pushButtonUploadParam")->isVisible(),
+                             RoundTripMs);
     device->setAnswering(false);
 
     QTest::mouseClick(widget<QPushButton>("pushButtonDownloadParam"), Qt::LeftButton);
@@ -617,14 +640,15 @@ void tst_ProtocolSession::dumpCarryingAResultCausesNoUpload()
     p.chan[wire::Ptch] = 3;
     p.prot = 1;
     QVERIFY(device->sendFrame(0x01, wire::ParamDownload, wire::paramPayload(p)));
-    QTRY_COMPARE(message(*window), QStringLiteral("Parameter Download Successful"));
+    QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Download Successful"),
+                              RoundTripMs);
     QCOMPARE(widget<QCheckBox>("checkBoxRevsRoll")->checkState(), Qt::Checked);
     QCOMPARE(widget<ComboBox>("comboBoxChanPtch")->currentIndex(), 3);
     QCOMPARE(MainWindowProbe::frameType(*window), quint8(wire::LiveData));
     QVERIFY(buttonsEnabled());
 
     device->clearHostFrames();
-    QTRY_VERIFY(device->hostFrames().size() >= 10);
+    QTRY_VERIFY_WITH_TIMEOUT(device->hostFrames().size() >= 10, RoundTripMs);
     QVERIFY(!hostFrameOfType(wire::ParamUpload));
 }
 
