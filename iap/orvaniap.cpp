@@ -38,8 +38,8 @@ constexpr int LinePulseMs = 10;
 constexpr uint BlockSize = 128;
 constexpr qint64 MinFileSize = 132;
 constexpr uint ImageAlignment = 16;
-// Offsets and length travel as 32 bits and progress needs offset * 100 to fit them as well;
-// still far above any device's flash.
+// Offsets and length travel as 32 bits, and progress is offset * 100 / length in 32 bits, which
+// is exact only while length * 100 fits; still far above any device's flash.
 constexpr quint32 MaxImageLength = 0xFFFFFFFFu / 100;
 constexpr int Acknowledged = -1;
 
@@ -352,8 +352,8 @@ int OrvanIap::performIap(QSerialPort &port)
         if (result != Acknowledged)
             return result;
         offset += count;
-        // 64 bits: offset * 100 would wrap for images above 40 MiB.
-        emitMessage(int(IapStatus::Progress), int(quint64(offset) * 100 / imageLength));
+        // Cannot wrap: the image length is at most MaxImageLength.
+        emitMessage(int(IapStatus::Progress), int(offset * 100 / imageLength));
         remaining -= count;
     }
 

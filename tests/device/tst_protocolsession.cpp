@@ -1,3 +1,4 @@
+#include "serial/serialportthread.h"
 #include "ui/chartview.h"
 #include "ui/combobox.h"
 #include "ui/doublespinbox.h"
@@ -24,10 +25,6 @@
 
 using namespace session;
 
-// A round trip through the serial thread and the emulated device: milliseconds when idle, but
-// seconds for the sanitizer build on a loaded machine.
-constexpr int RoundTripMs = 30000;
-
 // The whole device protocol through the real window, the real transport and an emulated
 // device: connect and download, live data, command results and uploads.
 class tst_ProtocolSession : public QObject
@@ -53,6 +50,7 @@ private slots:
     void resultInAFrameOfAnotherTypeEndsTheCommandOnly();
     void sameResultTwiceShowsItAgain();
     void uploadFramesCarryTheWidgetsAtEveryTick();
+    void editsStartUploadsThatTheDeviceAcknowledges_data();
     void editsStartUploadsThatTheDeviceAcknowledges();
     void dumpCarryingAResultCausesNoUpload();
 
@@ -125,7 +123,7 @@ bool tst_ProtocolSession::sendLiveFrameAndWaitForIt(wire::LiveFields f, quint8 r
     if (!device->sendLiveFrame(result))
         return false;
     const QString text = QStringLiteral("C:%1%").arg(f.calibrationError);
-    return QTest::qWaitFor([&] { return labelText(*window, "labelCalErr") == text; }, 5000);
+    return QTest::qWaitFor([&] { return labelText(*window, "labelCalErr") == text; }, RoundTripMs);
 }
 
 void tst_ProtocolSession::initTestCase()
@@ -595,19 +593,51 @@ void tst_ProtocolSession::uploadFramesCarryTheWidgetsAtEveryTick()
                               RoundTripMs);
 }
 
+void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges_data()
+{
+    QTest::addColumn<bool>("holdSendCycle");
+    QTest::newRow("host sending on") << false;
+    // The host's send cycle stands still from the first upload frame until after the second
+    // edit: the acknowledgement and the edit are both taken before the host builds another
+    // frame, so the device hears the second request right after the first one's repeats.
+    QTest::newRow("second edit before the next host frame") << true;
+}
+
 void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges()
 {
+    QFETCH(bool, holdSendCycle);
     device->setLiveFields(variantB());
     device->setStreaming(true);
     QVERIFY(connectAndDownload(*window, pty->slavePath()));
     QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>("pushButtonUploadParam")->isVisible(),
                              RoundTripMs);
 
+    constexpr int32_t SendIntervalMs = 10;
+    constexpr int32_t HeldIntervalMs = 3600 * 1000;
+    SerialPortThread *serial = MainWindowProbe::serial(*window);
+    bool held = false;
+    int firstUpload = -1;
+    const QMetaObject::Connection hold =
+        connect(device.get(), &DeviceEmulator::hostFrameReceived, this, [&](const QByteArray &f) {
+            if (firstUpload >= 0 || quint8(f.at(5)) != wire::ParamUpload)
+                return;
+            firstUpload = int(device->hostFrames().size()) - 1;
+            // Before the device answers: no tick of the host can come between.
+            if (holdSendCycle)
+                held = emit serial->setInterval(HeldIntervalMs);
+        });
+    const auto release = qScopeGuard([&] {
+        disconnect(hold);
+        if (held)
+            emit serial->setInterval(SendIntervalMs);
+    });
+
     QTest::mouseClick(widget<QCheckBox>("checkBoxRevsSens"), Qt::LeftButton);
     QCOMPARE(message(*window), QStringLiteral("Uploading Parameters ..."));
     QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Upload Successful"),
                               RoundTripMs);
     QCOMPARE(device->parameters().revs[wire::Sens], quint8(1));
+    QCOMPARE(held, holdSendCycle);
 
     // A spin box asks on Return.
     auto *zero = widget<DoubleSpinBox>("doubleSpinBoxZeroHead");
@@ -617,10 +647,26 @@ void tst_ProtocolSession::editsStartUploadsThatTheDeviceAcknowledges()
     QCOMPARE(message(*window), QStringLiteral("Parameter Upload Successful"));
     QTest::keyClick(zero, Qt::Key_Return);
     QCOMPARE(message(*window), QStringLiteral("Uploading Parameters ..."));
+    if (held) {
+        QVERIFY(emit serial->setInterval(SendIntervalMs));
+        held = false;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(message(*window), QStringLiteral("Parameter Upload Successful"),
                               RoundTripMs);
     QCOMPARE(device->parameters().zero[wire::Head], qint16(-35));
     QCOMPARE(device->parameters().revs[wire::Sens], quint8(1));
+
+    if (holdSendCycle) {
+        // The device heard the first request, then the second, and nothing else between.
+        const auto &frames = device->hostFrames();
+        int second = firstUpload;
+        while (second < frames.size() &&
+               wire::paramFieldsOf(frames.at(second).bytes).zero[wire::Head] != -35)
+            ++second;
+        QVERIFY(second < frames.size());
+        for (int i = firstUpload; i <= second; ++i)
+            QCOMPARE(quint8(frames.at(i).bytes.at(5)), wire::ParamUpload);
+    }
 }
 
 void tst_ProtocolSession::dumpCarryingAResultCausesNoUpload()

@@ -155,18 +155,15 @@ void DeviceEmulator::answer(const QByteArray &frame)
 {
     const quint8 command = quint8(frame.at(4));
     const quint8 type = quint8(frame.at(5));
-    // The host repeats a command until it sees the result; one result per command is enough.
-    if (command == 0) {
-        lastCommand = 0;
-    } else if (answering && command != lastCommand) {
-        pendingResult = commandsSucceed ? command : quint8(command | FailedBit);
-        lastCommand = command;
+    // Frames already on their way when an answer goes out still repeat the request, whatever the
+    // host did meanwhile: answering them too would let a late answer meet the next request.
+    if (command != heardCommand) {
+        heardCommand = command;
+        commandAnswered = false;
     }
-
-    // A request, too, repeats until its answer is seen: it is answered once, so that no late
-    // second answer meets the next request.
-    if (type != lastType) {
-        lastType = type;
+    const QByteArray request = frame.mid(5, 57); // type and payload
+    if (request != heardRequest) {
+        heardRequest = request;
         requestAnswered = false;
     }
     if (type == wire::ParamUpload) {
@@ -175,8 +172,12 @@ void DeviceEmulator::answer(const QByteArray &frame)
     }
     if (!answering)
         return;
-    const bool request = type == wire::ParamDownload || type == wire::ParamUpload;
-    if (request && !requestAnswered) {
+    if (command != 0 && !commandAnswered) {
+        pendingResult = commandsSucceed ? command : quint8(command | FailedBit);
+        commandAnswered = true;
+    }
+    const bool isRequest = type == wire::ParamDownload || type == wire::ParamUpload;
+    if (isRequest && !requestAnswered) {
         const QByteArray payload =
             type == wire::ParamDownload ? wire::paramPayload(params) : QByteArray();
         sendFrame(pendingResult, type, payload);

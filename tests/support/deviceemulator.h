@@ -13,9 +13,11 @@ class QTimer;
 // Plays the device on the master side of a pseudo-terminal, driven by the event loop of the
 // thread it lives in. It frames the host frames it receives (and keeps them with their arrival
 // times), answers a download request with a parameter dump, an upload with an acknowledgement
-// and a command with a result code (each once, though the host repeats them until answered),
-// and while streaming sends a live frame every 10 ms. Call stop() before the descriptor is
-// closed. Every frame it sends is built by wire::, never by the program's code.
+// and a command with a result code, and while streaming sends a live frame every 10 ms. The host
+// repeats a request until it is answered, so each is answered once: at the first frame that asks
+// for something other than the frame before it. Two equal requests with no other host frame
+// between them therefore read as one, as they would to any device. Call stop() before the
+// descriptor is closed. Every frame it sends is built by wire::, never by the program's code.
 class DeviceEmulator : public QObject
 {
     Q_OBJECT
@@ -80,8 +82,10 @@ private:
     wire::ParamFields params;
     bool commandsSucceed = true;
     bool answering = true;
-    quint8 lastCommand = 0;
-    quint8 lastType = 0xFF;
+    // What the last host frame asked for, and whether that has been answered.
+    quint8 heardCommand = 0;
+    bool commandAnswered = false;
+    QByteArray heardRequest;
     bool requestAnswered = false;
     quint8 pendingResult = 0;
 };

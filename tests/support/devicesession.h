@@ -20,6 +20,10 @@
 
 namespace session {
 
+// A round trip through the serial thread and the emulated device: milliseconds when idle, but
+// seconds for the sanitizer build on a loaded machine.
+constexpr int RoundTripMs = 30000;
+
 inline QPushButton *debugButton(MainWindow &window)
 {
     return window.findChild<QPushButton *>(QStringLiteral("pushButtonDebug"));
@@ -63,7 +67,7 @@ inline bool connectAndDownload(MainWindow &window, const QString &path)
             return message(window) == QLatin1String("Parameter Download Successful") &&
                    MainWindowProbe::frameType(window) == 0x21;
         },
-        10000);
+        RoundTripMs);
     return answered && debugButton(window)->text() == QLatin1String("Stop Debug");
 }
 
